@@ -1,0 +1,43 @@
+# The first two commands: `make run` and `make test`. See README.md.
+SHELL := /bin/bash
+ROOT := $(abspath .)
+BUILD := $(ROOT)/build
+JOBS ?= $(shell nproc)
+
+.PHONY: all deps build build-x64 build-x86 run test test-x64 smoke32 bench clean
+
+all: build
+
+deps:
+	@bash scripts/install-deps.sh
+
+$(BUILD)/x64/build.ninja:
+	cmake -S . -B $(BUILD)/x64 -G Ninja -DCMAKE_TOOLCHAIN_FILE=$(ROOT)/cmake/toolchain-x86_64-w64-mingw32.cmake
+
+$(BUILD)/x86/build.ninja:
+	cmake -S . -B $(BUILD)/x86 -G Ninja -DCMAKE_TOOLCHAIN_FILE=$(ROOT)/cmake/toolchain-i686-w64-mingw32.cmake
+
+build-x64: $(BUILD)/x64/build.ninja
+	cmake --build $(BUILD)/x64 -j $(JOBS)
+
+build-x86: $(BUILD)/x86/build.ninja
+	cmake --build $(BUILD)/x86 -j $(JOBS)
+
+build: deps build-x64 build-x86
+
+# Starts the wizard under Wine (on a virtual X display when there is none).
+run: deps build-x64
+	@bash scripts/run.sh
+
+# Builds both targets, runs the whole suite on x64, then the 32-bit smoke run.
+test: deps build-x64 build-x86
+	@bash scripts/run-tests.sh
+
+test-x64: build-x64
+	@bash scripts/run-tests.sh --x64-only
+
+smoke32: build-x86
+	@bash scripts/smoke32.sh
+
+clean:
+	rm -rf $(BUILD) dist

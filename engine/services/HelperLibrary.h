@@ -1,0 +1,110 @@
+#pragma once
+// The engine's side of the native helper library "vavez.dll": every operation
+// is looked up by ordinal once (through findExport), its address kept, and
+// called through callRoutine. When the library is not loaded, has been freed,
+// or lacks an ordinal, the call yields 0 without calling anything.
+//
+// Object contract shared with the library: an engine object starts with the
+// address of its method table, and a reference to it is the address of a
+// field that holds the object's address. The first three method-table
+// entries of every engine class are: release (destroys the object's members
+// and frees the object), clone (returns the reference of a new copy), self
+// (returns the reference).
+#include <windows.h>
+#include <cstdint>
+#include <initializer_list>
+#include <type_traits>
+
+namespace engine::helper {
+
+enum class Ordinal : int {
+  Initialize = 0x01,
+  RegisterClass = 0x02,
+  CreateObject = 0x03,
+  DestroyObject = 0x04,
+  BindObject = 0x05,
+  UnbindObject = 0x06,
+  MakeMethodThunk = 0x07,
+  DrawClearTypeText = 0x09,
+  CreateTextServices = 0x0b,
+  ReleaseTextServices = 0x0c,
+  SetResourceLoader = 0x11,
+  CreateHashTable = 0x12,
+  DestroyHashTable = 0x13,
+  HashTableSet = 0x14,
+  HashTableGet = 0x15,
+  LoadTheme = 0x17,
+  ReleaseTheme = 0x18,
+  AddThemeRef = 0x19,
+  SetDefaultTheme = 0x1a,
+  GetThemeImage = 0x1b,
+  GetThemeText = 0x1c,
+  GetThemeRect = 0x1d,
+  GetThemeRectF = 0x1e,
+  AnimateWindow = 0x1f,
+  SetExtraData = 0x20,
+  ApplyAttribute = 0x22,
+  AddWindowStyle = 0x23,
+  RemoveWindowStyle = 0x24,
+  HasWindowStyle = 0x25,
+  SetBlurBehind = 0x26,
+  ImageFromHandle = 0x27,
+  ImageFromHandleAlt = 0x28,
+};
+
+// Chooses the library the calls go to: a memory-module base (fromMemory) or
+// an ordinary module handle. initEngine sets it together with EngineGlobals.
+void setModule(void* module, bool fromMemory) noexcept;
+
+// Address of an export of the helper library chosen by setModule: through findMemoryExport when it was loaded from memory,
+// through GetProcAddress otherwise. `nameOrOrdinal` below 0x10000 is an
+// ordinal. nullptr when there is no such export or no library.
+[[nodiscard]] void* findExport(const char* nameOrOrdinal) noexcept;
+
+// Calls an ordinal with pointer-sized arguments; 0 when it cannot be called.
+intptr_t call(Ordinal ordinal, std::initializer_list<intptr_t> args) noexcept;
+
+// Forgets every cached address (the engine calls it whenever the library
+// module changes or is freed).
+void resetExportCache() noexcept;
+
+template <class T>
+inline intptr_t arg(T value) noexcept {
+  if constexpr (std::is_pointer_v<T>) {
+    return reinterpret_cast<intptr_t>(value);
+  } else {
+    return static_cast<intptr_t>(value);
+  }
+}
+
+// Typed forms of the operations the engine uses.
+inline void* createHashTable(int size = 12) noexcept {
+  return reinterpret_cast<void*>(call(Ordinal::CreateHashTable, {size}));
+}
+inline void destroyHashTable(void* table) noexcept { call(Ordinal::DestroyHashTable, {arg(table)}); }
+inline void hashTableSet(void* table, intptr_t key, intptr_t value) noexcept {
+  call(Ordinal::HashTableSet, {arg(table), key, value});
+}
+inline intptr_t hashTableGet(void* table, intptr_t key) noexcept {
+  return call(Ordinal::HashTableGet, {arg(table), key});
+}
+inline int registerClass(intptr_t prototypeRef, const char* upperName, int typeNumber) noexcept {
+  return static_cast<int>(call(Ordinal::RegisterClass, {prototypeRef, arg(upperName), typeNumber}));
+}
+// Makes a new object of a registered class; its type number goes to *outType.
+inline intptr_t createObject(const char* upperName, intptr_t* outType) noexcept {
+  return call(Ordinal::CreateObject, {arg(upperName), arg(outType)});
+}
+inline void destroyObject(intptr_t objectRef) noexcept { call(Ordinal::DestroyObject, {objectRef}); }
+inline void setExtraData(const void* data) noexcept { call(Ordinal::SetExtraData, {arg(data)}); }
+inline void addWindowStyle(HWND hwnd, LONG_PTR bits, bool extended) noexcept {
+  call(Ordinal::AddWindowStyle, {arg(hwnd), bits, extended ? 1 : 0});
+}
+inline void removeWindowStyle(HWND hwnd, LONG_PTR bits, bool extended) noexcept {
+  call(Ordinal::RemoveWindowStyle, {arg(hwnd), bits, extended ? 1 : 0});
+}
+inline bool hasWindowStyle(HWND hwnd, LONG_PTR bits, bool extended) noexcept {
+  return call(Ordinal::HasWindowStyle, {arg(hwnd), bits, extended ? 1 : 0}) != 0;
+}
+
+}  // namespace engine::helper

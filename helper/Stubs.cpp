@@ -1,0 +1,27 @@
+// Ordinals whose services are not provided yet: each answers 0.
+#include "helper/Exports.h"
+
+extern "C" {
+VZ_EXPORT intptr_t vz_bindObject(intptr_t, intptr_t, intptr_t) { return 0; }
+VZ_EXPORT intptr_t vz_unbindObject(intptr_t, intptr_t) { return 0; }
+VZ_EXPORT intptr_t vz_makeMethodThunk(intptr_t, intptr_t) { return 0; }
+VZ_EXPORT intptr_t vz_createTextServices(intptr_t, intptr_t, intptr_t) { return 0; }
+VZ_EXPORT intptr_t vz_releaseTextServices(intptr_t, intptr_t) { return 0; }
+VZ_EXPORT intptr_t vz_setResourceLoader(intptr_t) { return 0; }
+VZ_EXPORT intptr_t vz_loadTheme(intptr_t, intptr_t, intptr_t, intptr_t) { return 0; }
+VZ_EXPORT intptr_t vz_releaseTheme(intptr_t) { return 0; }
+VZ_EXPORT intptr_t vz_addThemeRef(intptr_t) { return 0; }
+VZ_EXPORT intptr_t vz_setDefaultTheme(intptr_t) { return 0; }
+VZ_EXPORT intptr_t vz_getThemeImage(intptr_t, intptr_t) { return 0; }
+VZ_EXPORT intptr_t vz_getThemeText(intptr_t, intptr_t, intptr_t) { return 0; }
+VZ_EXPORT intptr_t vz_getThemeRect(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) { return 0; }
+VZ_EXPORT intptr_t vz_getThemeRectF(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) { return 0; }
+VZ_EXPORT intptr_t vz_animateWindow(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t,
+                                    intptr_t, intptr_t, intptr_t) {
+  return 0;
+}
+VZ_EXPORT intptr_t vz_applyAttribute(intptr_t, intptr_t, intptr_t, intptr_t) { return 0; }
+VZ_EXPORT intptr_t vz_setBlurBehind(intptr_t, intptr_t, intptr_t) { return 0; }
+VZ_EXPORT intptr_t vz_imageFromHandle(intptr_t) { return 0; }
+VZ_EXPORT intptr_t vz_imageFromHandleAlt(intptr_t) { return 0; }
+}

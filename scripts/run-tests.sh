@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# `make test`: the whole suite on x64 under wine64, then the 32-bit smoke run.
+set -euo pipefail
+source "$(dirname "$0")/wine-env.sh"
+ensure_display
+ensure_prefix64
+trap stop_wine EXIT
+"/usr/lib/wine/wineserver64" -p 2>/dev/null || true   # keep one server warm for all tests
+status=0
+ctest --test-dir "$ROOT/build/x64" --output-on-failure -j "${TEST_JOBS:-2}" || status=$?
+if [ "${1:-}" != "--x64-only" ] && [ $status -eq 0 ]; then
+  bash "$ROOT/scripts/smoke32.sh" || status=$?
+fi
+exit $status

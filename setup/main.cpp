@@ -1,0 +1,4 @@
+// Process entry of the setup program.
+#include <windows.h>
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { return 0; }

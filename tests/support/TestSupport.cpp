@@ -1,0 +1,32 @@
+#include "tests/support/TestSupport.h"
+
+#include <fstream>
+#include <iterator>
+
+namespace testing_support {
+
+std::wstring exeDir() {
+  wchar_t path[MAX_PATH] = {};
+  DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::wstring s(path, n);
+  return s.substr(0, s.find_last_of(L"\\/") + 1);
+}
+
+std::vector<unsigned char> readFile(const std::wstring& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return {};
+  return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string ansi936(const char* utf8) {
+  int wn = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, nullptr, 0);
+  std::wstring w(wn, L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8, -1, w.data(), wn);
+  int an = WideCharToMultiByte(936, 0, w.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  std::string a(an, '\0');
+  WideCharToMultiByte(936, 0, w.c_str(), -1, a.data(), an, nullptr, nullptr);
+  a.resize(an > 0 ? an - 1 : 0);
+  return a;
+}
+
+}  // namespace testing_support

@@ -1,0 +1,19 @@
+#pragma once
+// Small helpers shared by the test executables.
+#include <windows.h>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+// Folder of the running test executable, with a trailing backslash. Test DLLs
+// and the helper library are built next to it.
+std::wstring exeDir();
+
+// Whole file as bytes; empty when it cannot be read.
+std::vector<unsigned char> readFile(const std::wstring& path);
+
+// UTF-8 (source files) -> code page 936 ANSI text, as the product stores texts.
+std::string ansi936(const char* utf8);
+
+}  // namespace testing_support
