@@ -1,7 +1,5 @@
 #include "tests/support/TestSupport.h"
 
-#include <fstream>
-#include <iterator>
 
 namespace testing_support {
 
@@ -13,9 +11,20 @@ std::wstring exeDir() {
 }
 
 std::vector<unsigned char> readFile(const std::wstring& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
-  return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return {};
+  std::vector<unsigned char> bytes;
+  LARGE_INTEGER size{};
+  if (GetFileSizeEx(file, &size) && size.QuadPart < (1LL << 31)) {
+    bytes.resize(static_cast<size_t>(size.QuadPart));
+    DWORD got = 0;
+    if (!bytes.empty() && (!ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr) ||
+                           got != bytes.size())) {
+      bytes.clear();
+    }
+  }
+  CloseHandle(file);
+  return bytes;
 }
 
 std::string ansi936(const char* utf8) {

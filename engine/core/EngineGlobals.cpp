@@ -1,0 +1,10 @@
+#include "engine/core/EngineGlobals.h"
+
+namespace engine {
+
+EngineGlobals& globals() noexcept {
+  static EngineGlobals instance;
+  return instance;
+}
+
+}  // namespace engine

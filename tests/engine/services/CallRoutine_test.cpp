@@ -1,0 +1,65 @@
+#include "engine/services/CallRoutine.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+namespace {
+
+intptr_t __cdecl sumCdecl(intptr_t a, intptr_t b, intptr_t c, intptr_t d, intptr_t e, intptr_t f, intptr_t g,
+                          intptr_t h, intptr_t i, intptr_t j, intptr_t k, intptr_t l, intptr_t m, intptr_t n,
+                          intptr_t o) {
+  return a + 2 * b + 3 * c + 4 * d + 5 * e + 6 * f + 7 * g + 8 * h + 9 * i + 10 * j + 11 * k + 12 * l + 13 * m +
+         14 * n + 15 * o;
+}
+
+intptr_t __stdcall weightedStdcall(intptr_t a, intptr_t b, intptr_t c, intptr_t d, intptr_t e) {
+  return a * 10000 + b * 1000 + c * 100 + d * 10 + e;
+}
+
+intptr_t __stdcall noArgs() { return 42; }
+
+// A double in one of the first slots arrives as a double; later ones on the stack.
+intptr_t __stdcall takesDoubles(double t, double v, intptr_t n, intptr_t i, double w) {
+  return static_cast<intptr_t>(t * 1000 + v * 100 + n * 10 + i + w * 10000);
+}
+
+intptr_t bits(double d) {
+  intptr_t out = 0;
+  static_assert(sizeof(double) <= sizeof(intptr_t) || sizeof(intptr_t) == 4);
+  memcpy(&out, &d, sizeof(intptr_t));
+  return out;
+}
+
+}  // namespace
+
+TEST(CallRoutine, PassesFifteenArgumentsInOrderToCallerCleansRoutine) {
+  intptr_t r = engine::callRoutine(reinterpret_cast<void*>(&sumCdecl),
+                                   {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1});
+  EXPECT_EQ(r, 120);
+  r = engine::callRoutine(reinterpret_cast<void*>(&sumCdecl), {15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1});
+  EXPECT_EQ(r, 680);
+}
+
+TEST(CallRoutine, CalleeCleansRoutineLeavesTheFrameIntact) {
+  // Repeated calls: a stack imbalance would corrupt this frame quickly.
+  volatile intptr_t guard = 0x5a5a;
+  for (int k = 0; k < 100; ++k) {
+    EXPECT_EQ(engine::callRoutine(reinterpret_cast<void*>(&weightedStdcall), {1, 2, 3, 4, 5}), 12345);
+    EXPECT_EQ(engine::callRoutine(reinterpret_cast<void*>(&noArgs), {}), 42);
+  }
+  EXPECT_EQ(guard, 0x5a5a);
+}
+
+TEST(CallRoutine, NullOrNonExecutableAddressIsNotCalled) {
+  EXPECT_EQ(engine::callRoutine(nullptr, {1, 2}), 0);
+  static intptr_t data[4] = {};
+  EXPECT_EQ(engine::callRoutine(data, {1}), 0);
+  EXPECT_EQ(engine::callRoutine(reinterpret_cast<void*>(0x10), {}), 0);
+}
+
+#if defined(_WIN64)
+TEST(CallRoutine, DoublesTravelAsTheirBitPatterns) {
+  intptr_t r = engine::callRoutine(reinterpret_cast<void*>(&takesDoubles), {bits(0.5), bits(2.0), 3, 4, bits(1.0)});
+  EXPECT_EQ(r, 500 + 200 + 30 + 4 + 10000);
+}
+#endif
