@@ -4,9 +4,11 @@
 #include <windows.h>
 #include <cstdint>
 
-
-struct GpFont;
-struct GpImageAttributes;
+// GDI+ handle types of the flat API (defined by <gdiplus.h>).
+namespace Gdiplus {
+class GpFont;
+class GpImageAttributes;
+}  // namespace Gdiplus
 
 namespace engine {
 
@@ -14,10 +16,10 @@ struct EngineGlobals {
   void* helperModule = nullptr;        // the helper library (memory base or HMODULE)
   int helperFromMemory = 0;            // 1: helperModule is a memory-module base
   float windowsVersion = 0.0f;         // classifyWindowsVersion; 0 = not classified
-  GpImageAttributes* imageAttributes = nullptr;
+  Gdiplus::GpImageAttributes* imageAttributes = nullptr;
   HANDLE processHeap = nullptr;
   intptr_t theme = 0;                  // current skin theme from loadTheme, 0 = none
-  GpFont* defaultFont = nullptr;
+  Gdiplus::GpFont* defaultFont = nullptr;
   int defaultTextRenderingHint = 0;
   HCURSOR defaultCursor = nullptr;
   HCURSOR pressCursor = nullptr;
