@@ -1,0 +1,44 @@
+#pragma once
+// The control classes known to the helper library. At engine start one
+// prototype of each class is made and registered; the library makes new
+// objects of a class by cloning its prototype.
+//
+// The core does not know the control classes themselves: each class starts
+// out with a plain-Control prototype, and the layer that implements a class
+// installs its own prototype factory before the engine starts.
+#include <cstdint>
+#include <span>
+
+#include "engine/core/ControlRef.h"
+
+namespace engine {
+
+// Makes a prototype object of a class; returns its reference, 0 on failure.
+using PrototypeFactory = ControlRef (*)() noexcept;
+
+struct ControlClassEntry {
+  const char* name;  // as registered; the library receives it upper-cased
+  int typeNumber;
+  PrototypeFactory factory;
+};
+
+// The seventeen classes in registration order.
+[[nodiscard]] std::span<const ControlClassEntry> controlClasses() noexcept;
+
+// Installs the prototype factory of a class, found by name without regard to
+// case. 1 when the class is known. Takes effect for prototypes not yet made.
+int setPrototypeFactory(const char* name, PrototypeFactory factory) noexcept;
+
+// A bare Control with the base method table, never created as a control.
+[[nodiscard]] ControlRef makePlainPrototype() noexcept;
+
+// Makes the prototypes (once per process) and registers each class with the
+// helper library, in table order. Returns the number of classes the library
+// accepted.
+int registerControlClasses() noexcept;
+
+// The class-registration routine handed to the helper library: registers a
+// prototype under a NUL-terminated name (upper-cased here). 1 when accepted.
+intptr_t registerControlClass(const char* name, int typeNumber, ControlRef prototype) noexcept;
+
+}  // namespace engine

@@ -1,0 +1,302 @@
+#pragma once
+// The engine object of one top-level window: it subclasses the window, owns
+// the window's buffers, tooltip and control tree, and holds the window's
+// interaction state and its window-level events.
+//
+// A HostWindow shares the reference scheme of controls: its reference is the
+// address of its `selfPtr` field, stored in the window property
+// "Ex_Wnd_Control".
+#include <windows.h>
+#include <commctrl.h>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "engine/core/Control.h"
+#include "engine/core/ControlRef.h"
+#include "engine/services/Geometry.h"
+#include "engine/services/ObjectHeader.h"
+
+namespace Gdiplus {
+class GpGraphics;
+class GpImage;
+class GpRegion;
+}  // namespace Gdiplus
+
+namespace engine {
+
+inline constexpr char kHostProperty[] = "Ex_Wnd_Control";
+
+// Caption button bits of HostWindow::captionButtons.
+namespace Caption {
+inline constexpr uint32_t Icon = 1;
+inline constexpr uint32_t Title = 2;
+inline constexpr uint32_t Close = 4;
+inline constexpr uint32_t Maximize = 8;
+inline constexpr uint32_t Minimize = 16;
+inline constexpr uint32_t Menu = 32;
+inline constexpr uint32_t Skin = 64;
+inline constexpr uint32_t Report = 128;
+inline constexpr uint32_t Settings = 256;
+inline constexpr uint32_t Automatic = 1024;
+}  // namespace Caption
+
+struct AccessKey {
+  ControlRef control;
+  int character;
+};
+
+// The optional arguments of attachWindow.
+struct AttachOptions {
+  std::optional<HWND> owner;
+  const void* themePackage = nullptr;  // Bytes data, null = none
+  const void* themePassword = nullptr;
+  Gdiplus::GpImage* backgroundPicture = nullptr;  // ownership passes to the window
+  std::optional<uint32_t> backgroundColor;        // RgbColor
+  std::optional<uint32_t> captionButtons;
+  std::optional<int> alpha;                       // -1 = not layered
+  std::optional<int> fillType;
+  RectF grid;
+  std::optional<int> blurBehind;
+  const std::vector<uint32_t>* borderColors = nullptr;  // ArgbColor list
+  std::optional<int> cornerDiameter;
+  std::optional<int> movable;
+};
+
+// The eight values of a close animation, handed to the helper library.
+struct CloseAnimation {
+  intptr_t values[8];
+};
+
+struct HostWindow {
+  ObjectHeader header;
+
+  int detached = 0;
+  HWND hwnd = nullptr;
+  HWND backgroundSource = nullptr;
+  ControlRef ref = 0;
+  WNDPROC oldWndProc = nullptr;
+  WNDPROC wndProcThunk = nullptr;
+  HWND tooltipHwnd = nullptr;
+  uint32_t captionButtons = 0;
+  int captionHeight = 0;
+  int layeredAlpha = 0;
+  int backgroundFillType = 0;
+  int sizeBox = 0;
+  HostWindow* selfPtr = nullptr;
+  int movable = 0;
+  HRGN windowRegion = nullptr;
+  int blurBehind = 0;
+  CloseAnimation* closeAnimation = nullptr;  // process heap
+  ControlRef focusedControl = 0;
+  ControlRef hoveredControl = 0;
+  ControlRef capturedControl = 0;
+  int pressed = 0;
+  int ready = 0;
+  Gdiplus::GpImage* backgroundPicture = nullptr;
+  uint32_t backgroundColor = 0;
+  HDC backDC = nullptr;
+  HBITMAP backBitmap = nullptr;
+  int hoverPoint = 0;
+  Gdiplus::GpGraphics* backGraphics = nullptr;
+  HDC backgroundDC = nullptr;
+  HBITMAP backgroundBitmap = nullptr;
+  ControlRef firstTabControl = 0;
+  ControlRef firstChild = 0;
+  ControlRef lastChild = 0;
+  intptr_t windowTheme = 0;
+  TRACKMOUSEEVENT* trackInfo = nullptr;  // process heap
+  ControlRef focusFrameControl = 0;
+  RectF backgroundGrid;
+  SIZE clientSize{};
+  SIZE maxTrackSize{};
+  SIZE minTrackSize{};
+  RECT contentRect{};
+  RECT contentMargins{};
+  int cornerDiameter = 0;
+  int hasBorder = 0;
+  ControlRef pressTarget = 0;
+  int escapeCloses = 0;
+  POINT captionButtonOffset{};
+  TOOLINFOA* toolInfo = nullptr;  // process heap
+  HRGN clipRegion = nullptr;
+  void* events = nullptr;
+  Gdiplus::GpRegion* clipRegionPlus = nullptr;
+  intptr_t helperObject = 0;
+  std::vector<AccessKey>* accessKeys = nullptr;
+  std::vector<ControlRef>* captionButtonObjects = nullptr;
+  ControlRef titleControl = 0;
+  ControlRef iconControl = 0;
+  int tracking = 0;
+  int sizingCursorShown = 0;
+  int captionInset = 0;
+  std::vector<uint32_t>* borderColors = nullptr;
+  POINT backgroundOffset{};
+  int everActivated = 0;
+  void* trayData = nullptr;
+  intptr_t messageHook = 0;
+  intptr_t messageHookValue = 0;
+  intptr_t backgroundPainter = 0;
+  intptr_t backgroundPainterValue = 0;
+
+  // ---- Objects ----
+
+  // A new unattached object on the heap; nullptr when memory ran out. Freed
+  // with its method table's release.
+  [[nodiscard]] static HostWindow* make() noexcept;
+  // The live object `ref` names, or nullptr.
+  [[nodiscard]] static HostWindow* fromRef(ControlRef ref) noexcept;
+  // The engine object of a window (through "Ex_Wnd_Control"), or nullptr.
+  [[nodiscard]] static HostWindow* fromWindow(HWND window) noexcept;
+
+  // ---- Operations, in method-table order ----
+
+  template <int EventNumber>
+  int onEvent(const void* routine, intptr_t userValue) noexcept {
+    return registerEvent(events, EventNumber, routine, userValue);
+  }
+
+  LRESULT hostWindowProc(UINT message, WPARAM wParam, LPARAM lParam) noexcept;
+  void tearDown() noexcept;
+  void buildRegions() noexcept;
+  // 1 when attached; 0 when `window` is not a window or already this object's.
+  int attachWindow(HWND window, const AttachOptions& options) noexcept;
+  // 1 when a control with that id exists and the routine was registered on it.
+  int bindEventById(int controlId, int eventNumber, const void* routine, intptr_t userValue) noexcept;
+  void applyTheme(intptr_t ownerTheme, const void* package, const void* password,
+                  const std::vector<uint32_t>& colors, bool repaint) noexcept;
+  // mode -1: frame only; see the window frame painting.
+  void paintWindowFrame(Gdiplus::GpImage* picture, int color, int mode) noexcept;
+  void layoutCaption() noexcept;
+  void presentWindow() noexcept;
+  int moveWindow(std::optional<int> newX, std::optional<int> newY, std::optional<int> newW,
+                 std::optional<int> newH) noexcept;
+  int windowLeft(std::optional<int> value) noexcept;
+  int windowTop(std::optional<int> value) noexcept;
+  int windowWidth(std::optional<int> value) noexcept;
+  int windowHeight(std::optional<int> value) noexcept;
+  // Titles are returned in a per-thread buffer valid until the next call.
+  const char* windowTitle(std::optional<const char*> text) noexcept;
+  const wchar_t* windowTitleWide(std::optional<const wchar_t*> text) noexcept;
+  int showState(std::optional<int> state) noexcept;
+  int topMost(bool on) noexcept;
+  HICON windowIcon(std::optional<HICON> icon, bool big) noexcept;
+  int windowAlpha(std::optional<int> value) noexcept;
+  void repaintFrame() noexcept;
+  void holdDrawing() noexcept { ready = 0; }
+  void releaseDrawing() noexcept { ready = 1; }
+  [[nodiscard]] int isReady() const noexcept { return ready; }
+  int setWindowZOrder(int position) noexcept;
+  LRESULT sendWindowMessage(UINT message, WPARAM wParam, LPARAM lParam) noexcept;
+  int postWindowMessage(UINT message, WPARAM wParam, LPARAM lParam) noexcept;
+  void setMargins(int leftMargin, int topMargin, int rightMargin, int bottomMargin, bool repaint) noexcept;
+  void setCaptionButtonOffset(int rightOffset, int topOffset, bool repaint) noexcept;
+  int border(std::optional<int> on) noexcept;
+  [[nodiscard]] ControlRef captionButton(int kind) const noexcept;
+  int escapeToClose(std::optional<int> on) noexcept;
+  int sizable(std::optional<int> on) noexcept;
+  int dragMove(std::optional<int> on) noexcept;
+  void setTrackSizes(int maxWidth, int maxHeight, int minWidth, int minHeight) noexcept;
+  // Shows the window at once (no animation effect given): ends shown and ready.
+  intptr_t showWindowAnimated(const intptr_t* effect, size_t count) noexcept;
+  void setCloseAnimation(const intptr_t (&values)[8]) noexcept;
+  void setBackgroundOffset(int offsetX, int offsetY) noexcept;
+  [[nodiscard]] HWND hostHandle() const noexcept { return hwnd; }
+  [[nodiscard]] intptr_t hostTheme() const noexcept { return windowTheme; }
+  void setBackgroundPainter(const void* routine, intptr_t userValue) noexcept;
+  void setMessageHook(const void* routine, intptr_t userValue) noexcept;
+
+  // ---- Engine internals ----
+
+  intptr_t raiseWindowEvent(int eventNumber, std::initializer_list<intptr_t> args) noexcept;
+  // Appends a top-level control to the child list.
+  void appendChild(ControlRef child) noexcept;
+  LRESULT callOld(UINT message, WPARAM wParam, LPARAM lParam) noexcept;
+
+ private:
+  LRESULT onRoute(WPARAM wParam, LPARAM lParam, bool& handled) noexcept;
+  LRESULT onClose(WPARAM wParam, LPARAM lParam) noexcept;
+  void releaseMembers() noexcept;
+};
+
+// The window procedure installed by attaching: finds the object through the
+// window property and hands it the message.
+LRESULT CALLBACK hostWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
+
+struct HostWindowMethods {
+  ObjectMethods object;
+  using EventRegistration = int (*)(ControlRef, const void* routine, intptr_t userValue) noexcept;
+  EventRegistration onDestroy, onSize, onShow, onHide, onLButtonDown, onLButtonUp, onRButtonDown, onRButtonUp,
+      onMouseMove, onLButtonDblClk, onKeyDown, onKeyUp, onMouseWheel, onChar;
+  LRESULT (*hostWindowProc)(ControlRef, UINT, WPARAM, LPARAM) noexcept;
+  // Input dispatch and window chrome steps, in their fixed order; they come
+  // with those parts of the window procedure.
+  const void* rightButtonStep;
+  const void* windowMouseStep;
+  const void* sizingBorderCheck;
+  const void* helperObjectValue;
+  const void* mouseMoveStep;
+  const void* pressStep;
+  const void* releaseStep;
+  const void* getMinMaxInfo;
+  void (*tearDown)(ControlRef) noexcept;
+  const void* resize;
+  const void* sysChar;
+  const void* keyDown;
+  const void* setAccessKey;
+  void (*buildRegions)(ControlRef) noexcept;
+  int (*attachWindow)(ControlRef, HWND, const AttachOptions&) noexcept;
+  const void* createFromDescription;
+  const void* addFromDescription;
+  int (*bindEventById)(ControlRef, int, int, const void*, intptr_t) noexcept;
+  void (*applyTheme)(ControlRef, intptr_t, const void*, const void*, const std::vector<uint32_t>&, bool) noexcept;
+  void (*paintWindowFrame)(ControlRef, Gdiplus::GpImage*, int, int) noexcept;
+  void (*layoutCaption)(ControlRef) noexcept;
+  void (*presentWindow)(ControlRef) noexcept;
+  int (*moveWindow)(ControlRef, std::optional<int>, std::optional<int>, std::optional<int>,
+                    std::optional<int>) noexcept;
+  int (*windowLeft)(ControlRef, std::optional<int>) noexcept;
+  int (*windowTop)(ControlRef, std::optional<int>) noexcept;
+  int (*windowWidth)(ControlRef, std::optional<int>) noexcept;
+  int (*windowHeight)(ControlRef, std::optional<int>) noexcept;
+  const char* (*windowTitle)(ControlRef, std::optional<const char*>) noexcept;
+  const wchar_t* (*windowTitleWide)(ControlRef, std::optional<const wchar_t*>) noexcept;
+  int (*showState)(ControlRef, std::optional<int>) noexcept;
+  int (*topMost)(ControlRef, bool) noexcept;
+  HICON (*windowIcon)(ControlRef, std::optional<HICON>, bool) noexcept;
+  int (*windowAlpha)(ControlRef, std::optional<int>) noexcept;
+  void (*repaintFrame)(ControlRef) noexcept;
+  void (*holdDrawing)(ControlRef) noexcept;
+  void (*releaseDrawing)(ControlRef) noexcept;
+  int (*isReady)(ControlRef) noexcept;
+  int (*setWindowZOrder)(ControlRef, int) noexcept;
+  LRESULT (*sendWindowMessage)(ControlRef, UINT, WPARAM, LPARAM) noexcept;
+  int (*postWindowMessage)(ControlRef, UINT, WPARAM, LPARAM) noexcept;
+  void (*setMargins)(ControlRef, int, int, int, int, bool) noexcept;
+  void (*setCaptionButtonOffset)(ControlRef, int, int, bool) noexcept;
+  int (*border)(ControlRef, std::optional<int>) noexcept;
+  ControlRef (*captionButton)(ControlRef, int) noexcept;
+  int (*escapeToClose)(ControlRef, std::optional<int>) noexcept;
+  int (*sizable)(ControlRef, std::optional<int>) noexcept;
+  int (*dragMove)(ControlRef, std::optional<int>) noexcept;
+  void (*setTrackSizes)(ControlRef, int, int, int, int) noexcept;
+  // Hot keys and the notification icon come with those services.
+  const void* registerHotKey;
+  const void* unregisterHotKey;
+  const void* trayIcon;
+  const void* windowPopupMenu;
+  intptr_t (*showWindowAnimated)(ControlRef, const intptr_t*, size_t) noexcept;
+  void (*setCloseAnimation)(ControlRef, const intptr_t (&)[8]) noexcept;
+  void (*setBackgroundOffset)(ControlRef, int, int) noexcept;
+  HWND (*hostHandle)(ControlRef) noexcept;
+  intptr_t (*hostTheme)(ControlRef) noexcept;
+  EventRegistration onClose;
+  void (*setBackgroundPainter)(ControlRef, const void*, intptr_t) noexcept;
+  EventRegistration onTrayNotify, onMove, onFirstActivate, onActivate, onDeactivate, onHotKey;
+  void (*setMessageHook)(ControlRef, const void*, intptr_t) noexcept;
+};
+
+[[nodiscard]] const HostWindowMethods& hostWindowMethods() noexcept;
+
+}  // namespace engine

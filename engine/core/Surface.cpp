@@ -1,0 +1,80 @@
+#include "engine/core/Surface.h"
+
+#include <objidl.h>  // gdiplus.h needs it under WIN32_LEAN_AND_MEAN
+#include <gdiplus.h>
+
+#include <algorithm>
+#include <utility>
+
+namespace engine {
+
+Surface Surface::make(int width, int height) noexcept {
+  width = std::max(width, 1);
+  height = std::max(height, 1);
+  Surface surface;
+  surface.dc_ = CreateCompatibleDC(nullptr);
+  if (!surface.dc_) return {};
+
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;  // top-down: row 0 is the top
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  info.bmiHeader.biSizeImage = static_cast<DWORD>(width) * static_cast<DWORD>(height) * 4;
+  surface.bitmap_ = CreateDIBSection(surface.dc_, &info, DIB_RGB_COLORS, &surface.bits_, nullptr, 0);
+  if (!surface.bitmap_) return {};
+  // The DC's initial bitmap is the stock one: nothing to delete.
+  SelectObject(surface.dc_, surface.bitmap_);
+  return surface;
+}
+
+Surface::Surface(Surface&& other) noexcept
+    : dc_(std::exchange(other.dc_, nullptr)),
+      bitmap_(std::exchange(other.bitmap_, nullptr)),
+      bits_(std::exchange(other.bits_, nullptr)) {}
+
+Surface& Surface::operator=(Surface&& other) noexcept {
+  if (this != &other) {
+    reset();
+    dc_ = std::exchange(other.dc_, nullptr);
+    bitmap_ = std::exchange(other.bitmap_, nullptr);
+    bits_ = std::exchange(other.bits_, nullptr);
+  }
+  return *this;
+}
+
+Surface::~Surface() { reset(); }
+
+void Surface::reset() noexcept {
+  releaseSurface(dc_, bitmap_);
+  bits_ = nullptr;
+}
+
+void Surface::release(HDC& dc, HBITMAP& bitmap) noexcept {
+  dc = std::exchange(dc_, nullptr);
+  bitmap = std::exchange(bitmap_, nullptr);
+  bits_ = nullptr;
+}
+
+void releaseSurface(HDC& dc, HBITMAP& bitmap) noexcept {
+  if (dc) DeleteDC(std::exchange(dc, nullptr));
+  if (bitmap) DeleteObject(std::exchange(bitmap, nullptr));
+}
+
+void GraphicsDeleter::operator()(Gdiplus::GpGraphics* graphics) const noexcept {
+  if (graphics) Gdiplus::DllExports::GdipDeleteGraphics(graphics);
+}
+
+GraphicsPtr makeGraphics(HDC dc) noexcept {
+  Gdiplus::GpGraphics* graphics = nullptr;
+  if (!dc || Gdiplus::DllExports::GdipCreateFromHDC(dc, &graphics) != Gdiplus::Ok) return nullptr;
+  return GraphicsPtr(graphics);
+}
+
+void deleteGraphics(Gdiplus::GpGraphics*& graphics) noexcept {
+  GraphicsPtr owned(std::exchange(graphics, nullptr));
+}
+
+}  // namespace engine

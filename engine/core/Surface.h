@@ -1,0 +1,59 @@
+#pragma once
+// Drawing surfaces: a memory DC with a 32-bit top-down DIB section selected
+// into it, and the GDI+ Graphics made on such a DC. Engine records keep the
+// raw handles in their fixed fields; these wrappers own them until they are
+// handed to a record, and the release functions free what a record holds.
+#include <windows.h>
+
+#include <memory>
+
+#include "engine/core/EngineGlobals.h"
+
+namespace Gdiplus {
+class GpGraphics;
+}  // namespace Gdiplus
+
+namespace engine {
+
+class Surface {
+ public:
+  Surface() noexcept = default;
+  // An empty surface when a handle cannot be made; width and height below 1 become 1.
+  static Surface make(int width, int height) noexcept;
+
+  Surface(Surface&& other) noexcept;
+  Surface& operator=(Surface&& other) noexcept;
+  Surface(const Surface&) = delete;
+  Surface& operator=(const Surface&) = delete;
+  ~Surface();
+
+  [[nodiscard]] explicit operator bool() const noexcept { return dc_ != nullptr; }
+  [[nodiscard]] HDC dc() const noexcept { return dc_; }
+  [[nodiscard]] HBITMAP bitmap() const noexcept { return bitmap_; }
+  [[nodiscard]] void* bits() const noexcept { return bits_; }
+
+  // Ownership passes to the caller, who frees both with releaseSurface.
+  void release(HDC& dc, HBITMAP& bitmap) noexcept;
+
+ private:
+  void reset() noexcept;
+
+  HDC dc_ = nullptr;
+  HBITMAP bitmap_ = nullptr;
+  void* bits_ = nullptr;
+};
+
+// Frees a DC and the bitmap selected into it (the DC goes first, so that the
+// bitmap is no longer selected when it is deleted). Clears both.
+void releaseSurface(HDC& dc, HBITMAP& bitmap) noexcept;
+
+struct GraphicsDeleter {
+  void operator()(Gdiplus::GpGraphics* graphics) const noexcept;
+};
+using GraphicsPtr = std::unique_ptr<Gdiplus::GpGraphics, GraphicsDeleter>;
+
+// A Graphics on `dc`; null when GDI+ refuses (for example when it is not started).
+[[nodiscard]] GraphicsPtr makeGraphics(HDC dc) noexcept;
+void deleteGraphics(Gdiplus::GpGraphics*& graphics) noexcept;
+
+}  // namespace engine
