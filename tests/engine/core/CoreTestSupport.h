@@ -32,7 +32,7 @@ class EngineEnvironment : public ::testing::Environment {
     InitCommonControlsEx(&controls);
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = DefWindowProcW;
+    windowClass.lpfnWndProc = &windowProcedure;
     windowClass.hInstance = GetModuleHandleW(nullptr);
     windowClass.lpszClassName = kClassName;
     RegisterClassExW(&windowClass);
@@ -43,6 +43,10 @@ class EngineEnvironment : public ::testing::Environment {
     Gdiplus::GdiplusShutdown(gdiplusToken_);
   }
   static HMODULE module() { return module_; }
+  // The class's own procedure, so that tests can see it restored.
+  static LRESULT CALLBACK windowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+  }
 
   static constexpr const wchar_t* kClassName = L"TamiloCoreTestWindow";
 
