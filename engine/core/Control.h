@@ -90,7 +90,7 @@ struct CreateOptions {
 };
 
 struct Control {
-  ObjectHeader header;
+  ObjectHeader header{};  // a bare object has no method table until adopted
 
   int created = 0;
   HWND hwnd = nullptr;

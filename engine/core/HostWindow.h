@@ -70,7 +70,7 @@ struct CloseAnimation {
 };
 
 struct HostWindow {
-  ObjectHeader header;
+  ObjectHeader header{};  // a bare object has no method table until adopted
 
   int detached = 0;
   HWND hwnd = nullptr;
