@@ -621,3 +621,110 @@ TEST_F(ControlTest, RouteBlocksAreFreedByTheWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Fonts, tooltips, cursors, timer routines
+
+class ControlWithFontTest : public ControlTest {
+ protected:
+  void SetUp() override {
+    ControlTest::SetUp();
+    Gdiplus::GpFontFamily* family = nullptr;
+    for (const wchar_t* name : {L"Tahoma", L"Arial", L"DejaVu Sans", L"Liberation Sans"}) {
+      if (Gdiplus::DllExports::GdipCreateFontFamilyFromName(name, nullptr, &family) == Gdiplus::Ok) break;
+      family = nullptr;
+    }
+    ASSERT_NE(family, nullptr) << "no font family installed";
+    ASSERT_EQ(Gdiplus::DllExports::GdipCreateFont(family, 12.0f, 0, Gdiplus::UnitWorld, &defaultFont_), Gdiplus::Ok);
+    Gdiplus::DllExports::GdipDeleteFontFamily(family);
+    engine::globals().defaultFont = defaultFont_;
+  }
+  void TearDown() override {
+    engine::globals().defaultFont = nullptr;
+    Gdiplus::DllExports::GdipDeleteFont(defaultFont_);
+  }
+  Gdiplus::GpFont* defaultFont_ = nullptr;
+};
+
+TEST_F(ControlWithFontTest, FontPropertiesMakeOwnFontsAndFallBackToTheDefaultFamily) {
+  RecordingControl* c = pool.make(host.parentArg(), 0, 0, 20, 20);
+  ASSERT_EQ(c->fontHandle, defaultFont_);
+  const std::wstring defaultFamily = c->fontNameWide(std::nullopt);
+  ASSERT_FALSE(defaultFamily.empty());
+
+  EXPECT_EQ(c->fontSize(20), 20);
+  EXPECT_NE(c->fontHandle, defaultFont_);
+  EXPECT_EQ(c->fontStyle(std::nullopt), 0);
+  EXPECT_EQ(c->fontStyle(1), 1);
+  EXPECT_EQ(c->fontSize(std::nullopt), 20) << "style changes keep the size";
+  EXPECT_EQ(engine::dispatchToControl(c->ref, WM_GETFONT, 0, 0), reinterpret_cast<LRESULT>(c->fontHandle));
+
+  EXPECT_EQ(std::wstring(c->fontNameWide(L"No Such Family Anywhere")), defaultFamily);
+  EXPECT_EQ(c->fontSize(std::nullopt), 20);
+  std::string wideAsAnsi;
+  for (wchar_t ch : defaultFamily) wideAsAnsi += static_cast<char>(ch);
+  EXPECT_EQ(std::string(c->fontName(std::nullopt)), wideAsAnsi) << "family names are Latin here";
+
+  // A null font is no font: the current one stays.
+  Gdiplus::GpFont* current = c->fontHandle;
+  c->font(nullptr);
+  EXPECT_EQ(c->fontHandle, current);
+}
+
+TEST_F(ControlTest, TooltipFollowsTheControlRectangleAndEmptyTextClearsIt) {
+  host.host->setMargins(8, 8, -8, -8, false);
+  RecordingControl* c = pool.make(host.parentArg(), 10, 20, 30, 40);
+  c->showTooltip("tip text", nullptr);
+  ASSERT_NE(host.host->toolInfo, nullptr);
+  const RECT shown = host.host->toolInfo->rect;
+  EXPECT_EQ(shown.left, 18);
+  EXPECT_EQ(shown.top, 28);
+  EXPECT_EQ(shown.right, 48);
+  EXPECT_EQ(shown.bottom, 68);
+  char text[64] = {};
+  TOOLINFOA query = *host.host->toolInfo;
+  query.lpszText = text;
+  SendMessageA(host.host->tooltipHwnd, TTM_GETTEXTA, sizeof text, reinterpret_cast<LPARAM>(&query));
+  EXPECT_STREQ(text, "tip text");
+
+  c->showTooltipEx("", nullptr, nullptr);
+  const RECT cleared = host.host->toolInfo->rect;
+  EXPECT_EQ(cleared.right - cleared.left, 0);
+  EXPECT_EQ(cleared.bottom - cleared.top, 0);
+}
+
+TEST_F(ControlTest, CursorsAreLoadedFromIdentifiersOrTakenAsHandles) {
+  RecordingControl* c = pool.make(host.parentArg(), 0, 0, 20, 20);
+  const HCURSOR hand = LoadCursorW(nullptr, MAKEINTRESOURCEW(32649));
+  const HCURSOR cross = LoadCursorW(nullptr, MAKEINTRESOURCEW(32515));
+  c->setCursors(32649, false, std::nullopt, false);
+  EXPECT_EQ(c->cursor, hand);
+  EXPECT_EQ(c->pressCursorHandle, hand);
+  c->setCursors(reinterpret_cast<intptr_t>(cross), true, 32649, false);
+  EXPECT_EQ(c->cursor, cross);
+  EXPECT_EQ(c->pressCursorHandle, hand);
+}
+
+int timerRoutineCalls = 0;
+void CALLBACK countingTimer(HWND, UINT, UINT_PTR, DWORD) { ++timerRoutineCalls; }
+
+TEST_F(ControlTest, TimerRoutinesRunAndStop) {
+  RecordingControl* c = pool.make(host.parentArg(), 0, 0, 20, 20);
+  EXPECT_EQ(c->setTimerProc(5, nullptr, false), 0) << "a routine timer needs a routine";
+  ASSERT_EQ(c->setTimerProc(5, &countingTimer, false), 1);
+  timerRoutineCalls = 0;
+  const DWORD start = GetTickCount();
+  while (timerRoutineCalls == 0 && GetTickCount() - start < 5000) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    Sleep(5);
+  }
+  EXPECT_GT(timerRoutineCalls, 0);
+  EXPECT_FALSE(c->saw(WM_TIMER)) << "a routine timer does not reach the class";
+  EXPECT_EQ(c->setTimerProc(0, nullptr, false), 1);
+  EXPECT_FALSE(KillTimer(host.hwnd, static_cast<UINT_PTR>(c->ref)));
+}
+
+}  // namespace
