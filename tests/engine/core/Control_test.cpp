@@ -586,15 +586,15 @@ TEST_F(ControlTest, WorkerThreadSendMessageRunsOnTheWindowThread) {
     DWORD workerThread = 0;
   } job;
   job.ref = c->ref;
-  HANDLE worker = CreateThread(
-      nullptr, 0,
-      [](void* p) -> DWORD {
-        auto* j = static_cast<Job*>(p);
-        j->workerThread = GetCurrentThreadId();
-        j->answer = engine::controlMethods().sendMessage(j->ref, WM_USER + 7, 3, 4);
-        return 0;
-      },
-      &job, 0, nullptr);
+  struct Worker {
+    static DWORD WINAPI run(void* p) {
+      auto* j = static_cast<Job*>(p);
+      j->workerThread = GetCurrentThreadId();
+      j->answer = engine::controlMethods().sendMessage(j->ref, WM_USER + 7, 3, 4);
+      return 0;
+    }
+  };
+  HANDLE worker = CreateThread(nullptr, 0, &Worker::run, &job, 0, nullptr);
   ASSERT_NE(worker, nullptr);
   // Serve the sent message while waiting for the worker.
   while (MsgWaitForMultipleObjects(1, &worker, FALSE, 10000, QS_ALLINPUT) == WAIT_OBJECT_0 + 1) {
