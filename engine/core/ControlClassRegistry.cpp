@@ -1,0 +1,5 @@
+#include "engine/core/ControlClassRegistry.h"
+
+namespace engine {
+void registerControlClasses() noexcept {}
+}  // namespace engine
