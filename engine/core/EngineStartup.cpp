@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/ControlClassRegistry.h"
+#include "engine/services/Animation.h"
 #include "engine/services/HelperLibrary.h"
 #include "engine/services/IconFile.h"
 #include "engine/services/MemoryModule.h"
@@ -210,7 +211,7 @@ void initEngine(const InitEngineOptions& o) noexcept {
   using helper::arg;
   helper::call(helper::Ordinal::Initialize,
                {0, arg(&registerClassCallback), 0, arg(&loadModuleCallback), arg(&freeModuleCallback),
-                arg(&findExportCallback), 0, arg(&textToAtomCallback),
+                arg(&findExportCallback), arg(&runAnimationRoutine), arg(&textToAtomCallback),
                 arg(&g.windowsVersion), arg(g.imageAttributes), arg(&debugOutputCallback), arg(g.processHeap)});
 
   // The library reads a length-counted block: the byte count sits in the
