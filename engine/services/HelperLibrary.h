@@ -78,24 +78,55 @@ inline intptr_t arg(T value) noexcept {
 }
 
 // Typed forms of the operations the engine uses.
+
+// What the engine hands the library at start-up. The library keeps the
+// addresses: the routines and the data block must outlive it.
+struct EngineServices {
+  const void* registerClassRoutine = nullptr;  // (name, type number, prototype reference)
+  const void* dataBlock = nullptr;
+  const void* loadModuleRoutine = nullptr;
+  const void* freeModuleRoutine = nullptr;
+  const void* findExportRoutine = nullptr;
+  const void* animationStepRoutine = nullptr;
+  const void* textToAtomRoutine = nullptr;
+  const float* windowsVersion = nullptr;
+  void* imageAttributes = nullptr;
+  const void* debugOutputRoutine = nullptr;
+  HANDLE processHeap = nullptr;
+};
+// 1 once the library has taken the services, 0 when it could not be called.
+inline int initialize(const EngineServices& s) noexcept {
+  return static_cast<int>(call(Ordinal::Initialize,
+                               {0, arg(s.registerClassRoutine), arg(s.dataBlock), arg(s.loadModuleRoutine),
+                                arg(s.freeModuleRoutine), arg(s.findExportRoutine), arg(s.animationStepRoutine),
+                                arg(s.textToAtomRoutine), arg(s.windowsVersion), arg(s.imageAttributes),
+                                arg(s.debugOutputRoutine), arg(s.processHeap)}));
+}
+
 inline void* createHashTable(int size = 12) noexcept {
   return reinterpret_cast<void*>(call(Ordinal::CreateHashTable, {size}));
 }
+// A destroyed or unknown table is ignored by every table operation.
 inline void destroyHashTable(void* table) noexcept { call(Ordinal::DestroyHashTable, {arg(table)}); }
 inline void hashTableSet(void* table, intptr_t key, intptr_t value) noexcept {
   call(Ordinal::HashTableSet, {arg(table), key, value});
 }
+// The key's value, 0 when it is missing.
 inline intptr_t hashTableGet(void* table, intptr_t key) noexcept {
   return call(Ordinal::HashTableGet, {arg(table), key});
 }
+// 1 when registered; registering a name again replaces its prototype.
 inline int registerClass(intptr_t prototypeRef, const char* upperName, int typeNumber) noexcept {
   return static_cast<int>(call(Ordinal::RegisterClass, {prototypeRef, arg(upperName), typeNumber}));
 }
-// Makes a new object of a registered class; its type number goes to *outType.
+// Makes a new object of a registered class (a clone of its prototype); its
+// type number goes to *outType when outType is given. 0 when the class is unknown.
 inline intptr_t createObject(const char* upperName, intptr_t* outType) noexcept {
   return call(Ordinal::CreateObject, {arg(upperName), arg(outType)});
 }
+// Only objects made by createObject are released; other references are ignored.
 inline void destroyObject(intptr_t objectRef) noexcept { call(Ordinal::DestroyObject, {objectRef}); }
+// `data` is the first byte of a Bytes block (count in the word before it), or null.
 inline void setExtraData(const void* data) noexcept { call(Ordinal::SetExtraData, {arg(data)}); }
 inline void addWindowStyle(HWND hwnd, LONG_PTR bits, bool extended) noexcept {
   call(Ordinal::AddWindowStyle, {arg(hwnd), bits, extended ? 1 : 0});
