@@ -208,11 +208,18 @@ void initEngine(const InitEngineOptions& o) noexcept {
   g.helperFromMemory = o.helperFromMemory ? 1 : 0;
   helper::setModule(o.helperModule, o.helperFromMemory);
 
-  using helper::arg;
-  helper::call(helper::Ordinal::Initialize,
-               {0, arg(&registerClassCallback), 0, arg(&loadModuleCallback), arg(&freeModuleCallback),
-                arg(&findExportCallback), arg(&runAnimationRoutine), arg(&textToAtomCallback),
-                arg(&g.windowsVersion), arg(g.imageAttributes), arg(&debugOutputCallback), arg(g.processHeap)});
+  helper::EngineServices services;
+  services.registerClassRoutine = reinterpret_cast<const void*>(&registerClassCallback);
+  services.loadModuleRoutine = reinterpret_cast<const void*>(&loadModuleCallback);
+  services.freeModuleRoutine = reinterpret_cast<const void*>(&freeModuleCallback);
+  services.findExportRoutine = reinterpret_cast<const void*>(&findExportCallback);
+  services.animationStepRoutine = reinterpret_cast<const void*>(&runAnimationRoutine);
+  services.textToAtomRoutine = reinterpret_cast<const void*>(&textToAtomCallback);
+  services.windowsVersion = &g.windowsVersion;
+  services.imageAttributes = g.imageAttributes;
+  services.debugOutputRoutine = reinterpret_cast<const void*>(&debugOutputCallback);
+  services.processHeap = g.processHeap;
+  helper::initialize(services);
 
   // The library reads a length-counted block: the byte count sits in the
   // 32-bit word just before the first byte.
@@ -224,6 +231,7 @@ void initEngine(const InitEngineOptions& o) noexcept {
   registerControlClasses();
 
   if (g.theme) helper::call(helper::Ordinal::ReleaseTheme, {g.theme});
+  using helper::arg;
   g.theme = helper::call(helper::Ordinal::LoadTheme,
                          {arg(o.themePackage.data), static_cast<intptr_t>(o.themePackage.size),
                           arg(o.themePassword.size ? o.themePassword.data : nullptr),
