@@ -43,8 +43,9 @@ started=$(date +%s)
 if [ ! -f "$WINEPREFIX/.tamilo-ready" ]; then
   echo "smoke32: creating the win32 prefix under emulation (several minutes)"
   rm -rf "$WINEPREFIX"
+  # The server and the services it started stay up for the test process
+  # below: starting them again under emulation would cost minutes.
   DISPLAY= "$WINE32" wineboot.exe --init >/dev/null 2>&1 || true
-  /usr/lib/wine/wineserver -w 2>/dev/null || true
   [ -d "$WINEPREFIX/drive_c/windows/system32" ] || { echo "smoke32: the win32 prefix was not created" >&2; exit 1; }
   touch "$WINEPREFIX/.tamilo-ready"
 fi
