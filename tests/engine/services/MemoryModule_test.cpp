@@ -112,6 +112,10 @@ TEST_P(LoadedFixture, RelocatesBindsAttachesFindsExportsAndDetaches) {
 
   EXPECT_EQ(call(base, "attachCountValue"), 1);
   EXPECT_EQ(call(base, "attachInstanceValue"), reinterpret_cast<intptr_t>(base));
+  EXPECT_STREQ(reinterpret_cast<const char*>(call(base, "attachEvents")), "TE") << "TLS callbacks before the entry";
+  // The module's TLS slot holds this thread's copy of the template.
+  const auto tlsIndex = static_cast<DWORD>(call(base, "tlsIndexValue"));
+  EXPECT_NE(TlsGetValue(tlsIndex), nullptr);
   const auto* text = reinterpret_cast<const char*>(call(base, "relocatedText"));
   ASSERT_NE(text, nullptr);
   EXPECT_STREQ(text, "relocated");
@@ -135,14 +139,17 @@ TEST_P(LoadedFixture, RelocatesBindsAttachesFindsExportsAndDetaches) {
   EXPECT_EQ(call(base, ordinal(12)), 7);
   EXPECT_EQ(call(base, ordinal(13)), 9);
   EXPECT_EQ(engine::findMemoryExport(base, ordinal(exports.Base + exports.NumberOfFunctions)), nullptr);
-  EXPECT_EQ(engine::findMemoryExport(base, ordinal(10)), nullptr) << "gap in the ordinals";
+  EXPECT_EQ(engine::findMemoryExport(base, ordinal(14)), nullptr) << "gap in the ordinals";
   EXPECT_EQ(engine::findMemoryExport(base, ordinal(0)), nullptr);
   EXPECT_EQ(engine::findMemoryExport(base, ordinal(0xFFFF)), nullptr);
 
   detachSeen = 0;
+  char detachEvents[8] = {};
   call(base, "setDetachCallback", {reinterpret_cast<intptr_t>(&recordDetach), 77});
+  call(base, "setEventLog", {reinterpret_cast<intptr_t>(detachEvents)});
   EXPECT_EQ(engine::freeMemoryModule(base), 1);
   EXPECT_EQ(detachSeen, 77);
+  EXPECT_STREQ(detachEvents, "et") << "the entry point's detach, then the TLS callbacks'";
   EXPECT_FALSE(engine::isLiveMemoryModule(base));
   EXPECT_EQ(engine::findMemoryExport(base, "A"), nullptr);
   EXPECT_EQ(engine::findMemoryExport(base, ordinal(1)), nullptr);
