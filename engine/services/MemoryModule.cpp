@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace engine {
@@ -287,7 +288,7 @@ struct Headers {
       if (thunk == 0) break;
       const char* name = nullptr;
       if (!(thunk & kOrdinalFlag)) {
-        if (thunk > 0xFFFFFFFFu || !(name = image.text(uint64_t{thunk} + 2))) return false;
+        if (!(name = image.text(uint64_t{thunk} + 2))) return false;
       }
       const FARPROC address =
           resolveImport(library, libraryName, name, static_cast<WORD>(thunk & 0xFFFF), resolver, resolverValue);
