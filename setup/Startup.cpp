@@ -75,6 +75,11 @@ DefaultFolders defaultFolders(bool installed, const std::vector<std::string>& dr
   return folders;
 }
 
+void* loadHelperLibrary() noexcept {
+  const engine::ByteView library = embeddedResource(IDR_HELPER_DLL);
+  return engine::loadMemoryModule(library.data, library.size);
+}
+
 WPARAM runModalLoop(HWND window) noexcept {
   MSG msg{};
   while (IsWindow(window)) {
@@ -92,8 +97,7 @@ int startSetup() noexcept {
   s.installDir = folders.installDir;
   s.gameDir = folders.gameDir;
 
-  const engine::ByteView library = embeddedResource(IDR_HELPER_DLL);
-  void* helperModule = engine::loadMemoryModule(library.data, library.size);
+  void* helperModule = loadHelperLibrary();
 
   engine::InitEngineOptions init;
   init.helperModule = helperModule;

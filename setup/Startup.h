@@ -27,6 +27,10 @@ struct DefaultFolders {
 // is only one).
 [[nodiscard]] DefaultFolders defaultFolders(bool installed, const std::vector<std::string>& drives) noexcept;
 
+// Maps the helper library carried in the program's image from memory;
+// nullptr when it is missing or cannot be loaded.
+[[nodiscard]] void* loadHelperLibrary() noexcept;
+
 // Pumps messages while the window exists; the wParam of the last message taken.
 WPARAM runModalLoop(HWND window) noexcept;
 
