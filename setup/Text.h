@@ -2,9 +2,11 @@
 // Conversions between the product's ANSI texts (code page 936) and UTF-16.
 #include <string>
 
+#include "engine/services/TextConvert.h"
+
 namespace setup {
 
-[[nodiscard]] std::wstring toWide(const std::string& ansi) noexcept;
-[[nodiscard]] std::string toAnsi(const std::wstring& wide) noexcept;
+inline std::wstring toWide(const std::string& ansi) noexcept { return engine::toWideString(ansi); }
+inline std::string toAnsi(const std::wstring& wide) noexcept { return engine::toAnsiString(wide); }
 
 }  // namespace setup

@@ -12,6 +12,9 @@
 
 #include "engine/core/ControlClassRegistry.h"
 #include "engine/services/Animation.h"
+#include "engine/services/Bytes.h"
+#include "engine/services/Fonts.h"
+#include "engine/services/TextConvert.h"
 #include "engine/services/HelperLibrary.h"
 #include "engine/services/IconFile.h"
 #include "engine/services/MemoryModule.h"
@@ -23,24 +26,6 @@ namespace gp = Gdiplus::DllExports;
 
 constexpr wchar_t kHostClass[] = L"Zo_ZizizaVI";
 constexpr char kSongTi[] = "宋体";
-
-std::wstring wideFrom936(const std::string& text) {
-  if (text.empty()) return {};
-  int n = MultiByteToWideChar(936, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring out(static_cast<size_t>(std::max(n, 0)), L'\0');
-  if (n > 0) MultiByteToWideChar(936, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
-  return out;
-}
-
-// A font of a family in the given unit; null when the family does not exist.
-Gdiplus::GpFont* makeFont(const std::wstring& family, float size, int style, Gdiplus::Unit unit) noexcept {
-  Gdiplus::GpFontFamily* fam = nullptr;
-  if (gp::GdipCreateFontFamilyFromName(family.c_str(), nullptr, &fam) != Gdiplus::Ok || !fam) return nullptr;
-  Gdiplus::GpFont* font = nullptr;
-  if (gp::GdipCreateFont(fam, size, style, unit, &font) != Gdiplus::Ok) font = nullptr;
-  gp::GdipDeleteFontFamily(fam);
-  return font;
-}
 
 LRESULT CALLBACK forwardToDefault(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   return DefWindowProcW(hwnd, msg, wp, lp);
@@ -168,15 +153,15 @@ std::string systemFontFace(int which) noexcept {
   metrics.cbSize = offsetof(NONCLIENTMETRICSA, iPaddedBorderWidth);
   if (!SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, metrics.cbSize, &metrics, 0)) return kSongTi;
   std::string face = pickSystemFontFace(metrics, which);
-  Gdiplus::GpFont* probe = makeFont(wideFrom936(face), 12.0f, 0, Gdiplus::UnitWorld);
+  Gdiplus::GpFont* probe = createFont(face.c_str(), 12.0f, 0);
   if (!probe) return kSongTi;
-  gp::GdipDeleteFont(probe);
+  deleteFont(&probe);
   return face;
 }
 
 Gdiplus::GpFont* createDefaultFont() noexcept {
   for (const std::string& name : {std::string(kSongTi), systemFontFace(2)}) {
-    if (Gdiplus::GpFont* font = makeFont(wideFrom936(name), 12.0f, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel)) {
+    if (Gdiplus::GpFont* font = createFont(name.c_str(), 12.0f, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel)) {
       return font;
     }
   }
@@ -221,12 +206,8 @@ void initEngine(const InitEngineOptions& o) noexcept {
   services.processHeap = g.processHeap;
   helper::initialize(services);
 
-  // The library reads a length-counted block: the byte count sits in the
-  // 32-bit word just before the first byte.
-  std::vector<uint32_t> extra((o.extraData.size + 3) / 4 + 1, 0);
-  extra[0] = static_cast<uint32_t>(o.extraData.size);
-  if (o.extraData.size) memcpy(&extra[1], o.extraData.data, o.extraData.size);
-  helper::setExtraData(&extra[1]);
+  const Bytes extra(o.extraData.data, o.extraData.size);
+  helper::setExtraData(extra.helperData());
 
   registerControlClasses();
 
@@ -239,25 +220,11 @@ void initEngine(const InitEngineOptions& o) noexcept {
   helper::call(helper::Ordinal::SetDefaultTheme, {g.theme});
 
   if (o.fontName || o.fontSize || o.fontStyle) {
-    std::wstring family;
-    float size = 12.0f;
-    INT style = 0;
-    if (g.defaultFont) {
-      Gdiplus::GpFontFamily* fam = nullptr;
-      if (gp::GdipGetFamily(g.defaultFont, &fam) == Gdiplus::Ok && fam) {
-        WCHAR name[LF_FACESIZE] = {};
-        gp::GdipGetFamilyName(fam, name, 0);
-        family = name;
-        gp::GdipDeleteFontFamily(fam);
-      }
-      gp::GdipGetFontSize(g.defaultFont, &size);
-      gp::GdipGetFontStyle(g.defaultFont, &style);
-    }
-    if (o.fontName) family = wideFrom936(*o.fontName);
-    const float em = o.fontSize ? static_cast<float>(*o.fontSize) : std::trunc(size);
-    if (o.fontStyle) style = *o.fontStyle;
-    if (Gdiplus::GpFont* font = makeFont(family, em, style, Gdiplus::UnitWorld)) {
-      if (g.defaultFont) gp::GdipDeleteFont(g.defaultFont);
+    const std::string family = o.fontName.value_or(fontFamilyName(g.defaultFont));
+    const float em = o.fontSize ? static_cast<float>(*o.fontSize) : std::trunc(fontSize(g.defaultFont));
+    const int style = o.fontStyle.value_or(fontStyle(g.defaultFont));
+    if (Gdiplus::GpFont* font = createFont(family.c_str(), em, style)) {
+      deleteFont(&g.defaultFont);
       g.defaultFont = font;
     }
   }
@@ -319,7 +286,7 @@ HWND createHostWindow(const HostWindowOptions& o) noexcept {
 
   std::wstring className;
   if (o.className && !o.className->empty()) {
-    className = wideFrom936(*o.className);
+    className = toWideString(*o.className);
   } else if (!o.parent) {
     className = kHostClass;
   } else {
@@ -327,7 +294,7 @@ HWND createHostWindow(const HostWindowOptions& o) noexcept {
     GetClassNameW(o.parent, buffer, 512);
     className = buffer;
   }
-  const std::wstring title = wideFrom936(o.title);
+  const std::wstring title = toWideString(o.title);
   static int zero = 0;  // creation data: a pointer to a zero value
   HWND hwnd = CreateWindowExW(exStyle, className.c_str(), title.c_str(), style, x, y, size.cx, size.cy, o.parent,
                               nullptr, g.instanceHandle, &zero);

@@ -46,6 +46,15 @@ Bytes wideZToBytes(const wchar_t* text) noexcept {
   return Bytes(text, (wcslen(text) + 1) * sizeof(wchar_t));
 }
 
+std::wstring toWideString(const std::string& ansi, UINT codePage) noexcept {
+  const Bytes wide = toWideText(ansi.c_str(), codePage);
+  return wide.size() < 2 ? std::wstring() : std::wstring(wide.wide());
+}
+
+std::string toAnsiString(const std::wstring& wide, UINT codePage) noexcept {
+  return wideZToAnsi(wide.c_str(), codePage);
+}
+
 bool containsWideChars(const char* ansi) noexcept {
   if (!ansi) return false;
   for (const char* p = ansi; *p; ++p) {

@@ -26,6 +26,11 @@ inline constexpr UINT kEngineCodePage = 936;
 // The string up to and including its NUL; an empty buffer for null.
 [[nodiscard]] Bytes wideZToBytes(const wchar_t* text) noexcept;
 
+// The same conversions for callers that hold std::string / std::wstring
+// (window titles, registry values, file names); "" on failure.
+[[nodiscard]] std::wstring toWideString(const std::string& ansi, UINT codePage = kEngineCodePage) noexcept;
+[[nodiscard]] std::string toAnsiString(const std::wstring& wide, UINT codePage = kEngineCodePage) noexcept;
+
 // True when a byte of the text is above 0x80, i.e. it holds a double-byte
 // (Chinese) character; labels move such text one pixel down.
 [[nodiscard]] bool containsWideChars(const char* ansi) noexcept;
