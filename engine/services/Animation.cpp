@@ -94,6 +94,26 @@ int runAnimationRequest(const AnimationRequest& request) noexcept {
   return steps;
 }
 
+namespace {
+
+AnimationRequest makeRequest(int32_t easingType, int32_t duration, int32_t step, const void* callback,
+                             intptr_t context, intptr_t userWord1, intptr_t userWord2, double start,
+                             double end) noexcept {
+  AnimationRequest request;
+  request.easingType = easingType;
+  request.duration = duration;
+  request.step = step;
+  request.callback = callback;
+  request.context = context;
+  request.userWord1 = userWord1;
+  request.userWord2 = userWord2;
+  request.start = start;
+  request.end = end;
+  return request;
+}
+
+}  // namespace
+
 DWORD WINAPI runAnimation(void* block) noexcept {
   if (!block) return 0;
   return static_cast<DWORD>(runAnimationRequest(takeRequest(static_cast<AnimationRequest*>(block))));
@@ -103,32 +123,15 @@ intptr_t WINAPI runAnimationRoutine(AnimationRequest* block, int32_t easingType,
                                     const void* callback, intptr_t context, intptr_t userWord1,
                                     intptr_t userWord2, double start, double end) noexcept {
   if (block) return runAnimationRequest(takeRequest(block));
-  AnimationRequest request;
-  request.easingType = easingType;
-  request.duration = duration;
-  request.step = step;
-  request.callback = callback;
-  request.context = context;
-  request.userWord1 = userWord1;
-  request.userWord2 = userWord2;
-  request.start = start;
-  request.end = end;
-  return runAnimationRequest(request);
+  return runAnimationRequest(
+      makeRequest(easingType, duration, step, callback, context, userWord1, userWord2, start, end));
 }
 
 int startAnimation(int32_t easingType, int32_t duration, int32_t step, double start, double end,
                    const void* callback, intptr_t context, bool asynchronous, intptr_t userWord1,
                    intptr_t userWord2) noexcept {
-  AnimationRequest request;
-  request.easingType = easingType;
-  request.duration = duration;
-  request.step = step;
-  request.callback = callback;
-  request.context = context;
-  request.userWord1 = userWord1;
-  request.userWord2 = userWord2;
-  request.start = start;
-  request.end = end;
+  const AnimationRequest request =
+      makeRequest(easingType, duration, step, callback, context, userWord1, userWord2, start, end);
   if (!asynchronous) return runAnimationRequest(request);
 
   auto* block = static_cast<AnimationRequest*>(HeapAlloc(animationHeap(), HEAP_ZERO_MEMORY, sizeof request));
