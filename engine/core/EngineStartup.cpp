@@ -237,22 +237,6 @@ void initEngine(const InitEngineOptions& o) noexcept {
   g.pressCursor = press ? press : g.defaultCursor;
 }
 
-ATOM textToAtom(const char* text) noexcept {
-  const std::string copy = text ? text : "";
-  ATOM atom = FindAtomA(copy.c_str());
-  if (!atom) atom = AddAtomA(copy.c_str());
-  if (!atom) {
-    const std::string line = "AtomError:" + copy + " " + std::to_string(GetLastError());
-    OutputDebugStringA(line.c_str());
-  }
-  return atom;
-}
-
-void debugOutput(const char* text) noexcept {
-  const std::string copy = text ? text : "";
-  OutputDebugStringA(copy.c_str());
-}
-
 WorkArea getWorkArea() noexcept {
   RECT r{};
   if (!SystemParametersInfoA(SPI_GETWORKAREA, 0, &r, 0)) return {};

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/core/EngineGlobals.h"
+#include "engine/services/Atoms.h"
 
 namespace engine {
 
@@ -67,11 +68,6 @@ struct InitEngineOptions {
 // callbacks, registers the control classes, loads the theme and applies the
 // program's font, hint, resource loader and cursors. May run again.
 void initEngine(const InitEngineOptions& options) noexcept;
-
-// Local atom of a text (found or added); 0 and one "AtomError:" debug line
-// when it can be neither.
-ATOM textToAtom(const char* text) noexcept;
-void debugOutput(const char* text) noexcept;
 
 struct WorkArea {
   int left = 0, top = 0, width = 0, height = 0;
