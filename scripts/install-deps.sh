@@ -6,7 +6,7 @@ set -euo pipefail
 need=(
   cmake ninja-build make
   g++-mingw-w64-x86-64 g++-mingw-w64-i686 libz-mingw-w64-dev
-  wine wine64 wine32:i386 xvfb xauth xdotool x11-apps imagemagick
+  wine wine64 wine32:i386 xvfb xauth xdotool x11-apps x11-utils imagemagick
   locales fonts-wqy-microhei
   qemu-user-static binfmt-support
   python3 python3-pil

@@ -5,7 +5,10 @@ source "$(dirname "$0")/wine-env.sh"
 ensure_display
 ensure_prefix64
 trap stop_wine EXIT
-"/usr/lib/wine/wineserver64" -p 2>/dev/null || true   # keep one server warm for all tests
+# One server for the whole run, warmed up (and any prefix update finished)
+# before tests start in parallel.
+"/usr/lib/wine/wineserver64" -p 2>/dev/null || true
+"$WINE64" cmd.exe /c exit 0 >/dev/null 2>&1 || true
 status=0
 ctest --test-dir "$ROOT/build/x64" --output-on-failure -j "${TEST_JOBS:-2}" || status=$?
 if [ "${1:-}" != "--x64-only" ] && [ $status -eq 0 ]; then

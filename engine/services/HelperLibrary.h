@@ -15,6 +15,13 @@
 #include <initializer_list>
 #include <type_traits>
 
+// GDI+ handle types of the flat API (defined by <gdiplus.h>).
+namespace Gdiplus {
+class GpFont;
+class GpGraphics;
+class GpStringFormat;
+}  // namespace Gdiplus
+
 namespace engine::helper {
 
 enum class Ordinal : int {
@@ -136,6 +143,15 @@ inline void removeWindowStyle(HWND hwnd, LONG_PTR bits, bool extended) noexcept 
 }
 inline bool hasWindowStyle(HWND hwnd, LONG_PTR bits, bool extended) noexcept {
   return call(Ordinal::HasWindowStyle, {arg(hwnd), bits, extended ? 1 : 0}) != 0;
+}
+
+// Draws UTF-16 text into the integer rectangle on `graphics` (the text path of
+// hint 5). Non-zero when the library drew it.
+inline intptr_t drawClearTypeText(Gdiplus::GpGraphics* graphics, const wchar_t* text, int left, int top, int width,
+                                  int height, Gdiplus::GpFont* font, uint32_t argb,
+                                  Gdiplus::GpStringFormat* format) noexcept {
+  return call(Ordinal::DrawClearTypeText, {arg(graphics), arg(text), left, top, width, height, arg(font),
+                                           static_cast<intptr_t>(argb), arg(format)});
 }
 
 }  // namespace engine::helper

@@ -15,5 +15,6 @@ std::vector<unsigned char> readFile(const std::wstring& path);
 
 // UTF-8 (source files) -> code page 936 ANSI text, as the product stores texts.
 std::string ansi936(const char* utf8);
+inline std::string ansi936(const char8_t* utf8) { return ansi936(reinterpret_cast<const char*>(utf8)); }
 
 }  // namespace testing_support

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstring>
+#include <vector>
+
 namespace {
 
 intptr_t __cdecl sumCdecl(intptr_t a, intptr_t b, intptr_t c, intptr_t d, intptr_t e, intptr_t f, intptr_t g,
@@ -23,11 +26,17 @@ intptr_t __stdcall takesDoubles(double t, double v, intptr_t n, intptr_t i, doub
   return static_cast<intptr_t>(t * 1000 + v * 100 + n * 10 + i + w * 10000);
 }
 
-intptr_t bits(double d) {
-  intptr_t out = 0;
-  static_assert(sizeof(double) <= sizeof(intptr_t) || sizeof(intptr_t) == 4);
-  memcpy(&out, &d, sizeof(intptr_t));
-  return out;
+// A double as argument words: one 64-bit word on x64, two 32-bit words (low
+// first) on i686.
+void pushDouble(std::vector<intptr_t>& args, double d) {
+  uint64_t b = 0;
+  memcpy(&b, &d, sizeof b);
+  if constexpr (sizeof(intptr_t) == 8) {
+    args.push_back(static_cast<intptr_t>(b));
+  } else {
+    args.push_back(static_cast<intptr_t>(static_cast<uint32_t>(b)));
+    args.push_back(static_cast<intptr_t>(static_cast<uint32_t>(b >> 32)));
+  }
 }
 
 }  // namespace
@@ -57,9 +66,13 @@ TEST(CallRoutine, NullOrNonExecutableAddressIsNotCalled) {
   EXPECT_EQ(engine::callRoutine(reinterpret_cast<void*>(0x10), {}), 0);
 }
 
-#if defined(_WIN64)
 TEST(CallRoutine, DoublesTravelAsTheirBitPatterns) {
-  intptr_t r = engine::callRoutine(reinterpret_cast<void*>(&takesDoubles), {bits(0.5), bits(2.0), 3, 4, bits(1.0)});
+  std::vector<intptr_t> args;
+  pushDouble(args, 0.5);
+  pushDouble(args, 2.0);
+  args.push_back(3);
+  args.push_back(4);
+  pushDouble(args, 1.0);
+  intptr_t r = engine::callRoutine(reinterpret_cast<void*>(&takesDoubles), args);
   EXPECT_EQ(r, 500 + 200 + 30 + 4 + 10000);
 }
-#endif

@@ -1,0 +1,111 @@
+// The real program, started as a user starts it: one executable in a folder
+// of its own, its window, and the end of the process.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/EngineStartup.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+std::wstring setupExe() {
+  // The product is written to dist/<arch>/ beside the build tree.
+  return testing_support::exeDir() + L"..\\..\\..\\dist\\x64\\TamiloSetup.exe";
+}
+
+std::vector<std::wstring> filesIn(const std::wstring& folder) {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW data{};
+  HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return names;
+  do {
+    if (wcscmp(data.cFileName, L".") && wcscmp(data.cFileName, L"..")) names.push_back(data.cFileName);
+  } while (FindNextFileW(find, &data));
+  FindClose(find);
+  return names;
+}
+
+struct FoundWindow {
+  DWORD pid;
+  HWND hwnd;
+};
+
+BOOL CALLBACK findByProcess(HWND hwnd, LPARAM lp) {
+  auto* f = reinterpret_cast<FoundWindow*>(lp);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(hwnd, &pid);
+  wchar_t cls[64] = {};
+  GetClassNameW(hwnd, cls, 64);
+  if (pid == f->pid && wcscmp(cls, L"Zo_ZizizaVI") == 0 && IsWindowVisible(hwnd)) {
+    f->hwnd = hwnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+TEST(TamiloSetup, ShowsItsWindowCentredAndEndsWithCodeZeroWhenClosed) {
+  wchar_t temp[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, temp);
+  const std::wstring folder = std::wstring(temp) + L"tamilo-run-" + std::to_wstring(GetCurrentProcessId());
+  CreateDirectoryW(folder.c_str(), nullptr);
+  const std::wstring exe = folder + L"\\TamiloSetup.exe";
+  ASSERT_TRUE(CopyFileW(setupExe().c_str(), exe.c_str(), FALSE)) << "build dist/x64/TamiloSetup.exe first";
+
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  std::wstring cmd = L"\"" + exe + L"\"";
+  ASSERT_TRUE(CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &si, &pi));
+
+  FoundWindow found{pi.dwProcessId, nullptr};
+  for (int i = 0; i < 300 && !found.hwnd; ++i) {
+    Sleep(50);
+    EnumWindows(&findByProcess, reinterpret_cast<LPARAM>(&found));
+  }
+  ASSERT_TRUE(found.hwnd) << "no visible host window";
+
+  RECT r{};
+  GetWindowRect(found.hwnd, &r);
+  EXPECT_EQ(r.right - r.left, 716);
+  EXPECT_EQ(r.bottom - r.top, 500);
+  const POINT centre = engine::centredPosition(engine::getWorkArea(), 716, 500);
+  EXPECT_EQ(r.left, centre.x);
+  EXPECT_EQ(r.top, centre.y);
+
+  // Nothing but the program itself is written beside it (the helper library
+  // is mapped from memory).
+  EXPECT_EQ(filesIn(folder), std::vector<std::wstring>{L"TamiloSetup.exe"});
+
+  PostMessageW(found.hwnd, WM_CLOSE, 0, 0);
+  ASSERT_EQ(WaitForSingleObject(pi.hProcess, 30000), WAIT_OBJECT_0);
+  DWORD code = 1234;
+  GetExitCodeProcess(pi.hProcess, &code);
+  EXPECT_EQ(code, 0u);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+
+  DeleteFileW(exe.c_str());
+  RemoveDirectoryW(folder.c_str());
+}
+
+TEST(TamiloSetup, CarriesItsIconAsGroup129With16And32PixelImages) {
+  HMODULE image = LoadLibraryExW(setupExe().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_TRUE(image);
+  HRSRC group = FindResourceW(image, MAKEINTRESOURCEW(129), reinterpret_cast<LPCWSTR>(RT_GROUP_ICON));
+  ASSERT_TRUE(group);
+  auto* directory = static_cast<BYTE*>(LockResource(LoadResource(image, group)));
+  for (int size : {16, 32}) {
+    int id = LookupIconIdFromDirectoryEx(directory, TRUE, size, size, LR_DEFAULTCOLOR);
+    HRSRC icon = FindResourceW(image, MAKEINTRESOURCEW(id), reinterpret_cast<LPCWSTR>(RT_ICON));
+    ASSERT_TRUE(icon) << size;
+    auto* bits = static_cast<BYTE*>(LockResource(LoadResource(image, icon)));
+    // The image really has that size: a BITMAPINFOHEADER of size x 2*size.
+    EXPECT_EQ(reinterpret_cast<BITMAPINFOHEADER*>(bits)->biWidth, size);
+  }
+  FreeLibrary(image);
+}
+
+}  // namespace
