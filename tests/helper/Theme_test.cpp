@@ -436,6 +436,12 @@ TEST_F(Theme, DamagedPackagesAreRefused) {
   }
   ThemeRef entities(load(withXml(accepted[0])));
   EXPECT_STREQ(helper::getThemeText(entities.get(), atom("A_x")), "<1&2>A");
+
+  // Texts stay code page 936 bytes, whatever their trail bytes look like.
+  const std::string chinese = testing_support::ansi936(u8"微软雅黑 说明");
+  ThemeRef ansi(load(withXml(decl + root + "<common name=\"Font\" face=\"" + chinese + "\"/>" + end)));
+  ASSERT_NE(ansi.get(), 0);
+  EXPECT_EQ(std::string(helper::getThemeText(ansi.get(), atom("Font_face"))), chinese);
 }
 
 // Random damage anywhere, before the integrity checks (raw package) and
