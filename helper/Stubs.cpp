@@ -8,14 +8,6 @@ VZ_EXPORT intptr_t vz_makeMethodThunk(intptr_t, intptr_t) { return 0; }
 VZ_EXPORT intptr_t vz_createTextServices(intptr_t, intptr_t, intptr_t) { return 0; }
 VZ_EXPORT intptr_t vz_releaseTextServices(intptr_t, intptr_t) { return 0; }
 VZ_EXPORT intptr_t vz_setResourceLoader(intptr_t) { return 0; }
-VZ_EXPORT intptr_t vz_loadTheme(intptr_t, intptr_t, intptr_t, intptr_t) { return 0; }
-VZ_EXPORT intptr_t vz_releaseTheme(intptr_t) { return 0; }
-VZ_EXPORT intptr_t vz_addThemeRef(intptr_t) { return 0; }
-VZ_EXPORT intptr_t vz_setDefaultTheme(intptr_t) { return 0; }
-VZ_EXPORT intptr_t vz_getThemeImage(intptr_t, intptr_t) { return 0; }
-VZ_EXPORT intptr_t vz_getThemeText(intptr_t, intptr_t, intptr_t) { return 0; }
-VZ_EXPORT intptr_t vz_getThemeRect(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) { return 0; }
-VZ_EXPORT intptr_t vz_getThemeRectF(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) { return 0; }
 VZ_EXPORT intptr_t vz_animateWindow(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t,
                                     intptr_t, intptr_t, intptr_t) {
   return 0;

@@ -19,6 +19,7 @@
 namespace Gdiplus {
 class GpFont;
 class GpGraphics;
+class GpImage;
 class GpStringFormat;
 }  // namespace Gdiplus
 
@@ -152,6 +153,48 @@ inline intptr_t drawClearTypeText(Gdiplus::GpGraphics* graphics, const wchar_t* 
                                   Gdiplus::GpStringFormat* format) noexcept {
   return call(Ordinal::DrawClearTypeText, {arg(graphics), arg(text), left, top, width, height, arg(font),
                                            static_cast<intptr_t>(argb), arg(format)});
+}
+
+// Themes. A theme is a handle from loadTheme; theme 0 in a lookup means the
+// default theme (setDefaultTheme). Unknown and freed handles answer 0.
+
+// Loads a theme package; the theme starts with one reference. 0 when the
+// package is damaged, or when a password is given: protected packages are not
+// supported.
+inline intptr_t loadTheme(const void* package, size_t size, const void* password = nullptr,
+                          size_t passwordSize = 0) noexcept {
+  return call(Ordinal::LoadTheme, {arg(package), static_cast<intptr_t>(size), arg(password),
+                                   static_cast<intptr_t>(passwordSize)});
+}
+// The references left; 0 once the theme is freed (or was unknown).
+inline intptr_t releaseTheme(intptr_t theme) noexcept { return call(Ordinal::ReleaseTheme, {theme}); }
+// The references after adding one; 0 for an unknown theme.
+inline intptr_t addThemeRef(intptr_t theme) noexcept { return call(Ordinal::AddThemeRef, {theme}); }
+// Takes no reference; theme 0 clears the default. False for an unknown theme.
+inline bool setDefaultTheme(intptr_t theme) noexcept { return call(Ordinal::SetDefaultTheme, {theme}) != 0; }
+// The theme's picture of that index (1 = the package's picture); it belongs
+// to the theme and must not be disposed. Null for other indexes.
+inline Gdiplus::GpImage* getThemeImage(intptr_t theme, int index) noexcept {
+  return reinterpret_cast<Gdiplus::GpImage*>(call(Ordinal::GetThemeImage, {theme, index}));
+}
+// `key` is the atom of element + "_" + attribute. The entry's text, kept by
+// the theme; null when there is no such entry.
+inline const char* getThemeText(intptr_t theme, ATOM key) noexcept {
+  return reinterpret_cast<const char*>(call(Ordinal::GetThemeText, {theme, key, 0}));
+}
+// `key` is the atom of element + "_" + attribute + "_rect". True when the
+// entry holds four integers: x, y, width, height (for "margin": left, top,
+// right, bottom), written to `rect`, and the picture index to `imageIndex`.
+// Outputs are left alone on false; either may be null.
+inline bool getThemeRect(intptr_t theme, ATOM key, const char* element, const char* attribute, int32_t* rect,
+                         int32_t* imageIndex) noexcept {
+  return call(Ordinal::GetThemeRect, {theme, key, arg(element), arg(attribute), arg(rect), arg(imageIndex)}) != 0;
+}
+// As getThemeRect for the atom of element + "_" + attribute + "_rectF", with
+// four floats.
+inline bool getThemeRectF(intptr_t theme, ATOM key, const char* element, const char* attribute, float* rect,
+                          int32_t* imageIndex) noexcept {
+  return call(Ordinal::GetThemeRectF, {theme, key, arg(element), arg(attribute), arg(rect), arg(imageIndex)}) != 0;
 }
 
 }  // namespace engine::helper
