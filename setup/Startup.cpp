@@ -19,7 +19,9 @@ std::string readIni(const std::string& file, const std::string& section, const s
   return toAnsi(buffer);
 }
 
-// The helper library carried in the program's own image.
+}  // namespace
+
+// Data carried in the program's own image (helper library, theme package).
 engine::ByteView embeddedResource(int id) noexcept {
   HMODULE self = GetModuleHandleW(nullptr);
   HRSRC res = FindResourceW(self, MAKEINTRESOURCEW(id), reinterpret_cast<LPCWSTR>(RT_RCDATA));
@@ -28,8 +30,6 @@ engine::ByteView embeddedResource(int id) noexcept {
   if (!data) return {};
   return {data, SizeofResource(self, res)};
 }
-
-}  // namespace
 
 SetupState& state() noexcept {
   static SetupState record;
@@ -102,6 +102,7 @@ int startSetup() noexcept {
   engine::InitEngineOptions init;
   init.helperModule = helperModule;
   init.helperFromMemory = true;
+  init.themePackage = embeddedResource(IDR_THEME);
   init.fontName = "微软雅黑";
   init.fontSize = 13;
   init.textRenderingHint = 5;

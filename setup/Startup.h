@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/EngineStartup.h"
+
 namespace setup {
 
 // One single-letter text per logical drive ("C:\" gives "C"); returns the count.
@@ -26,6 +28,9 @@ struct DefaultFolders {
 // machine "C:\Program Files (x86)" and the second drive (the first when there
 // is only one).
 [[nodiscard]] DefaultFolders defaultFolders(bool installed, const std::vector<std::string>& drives) noexcept;
+
+// A block of data carried in the program's image as RCDATA; empty when missing.
+[[nodiscard]] engine::ByteView embeddedResource(int id) noexcept;
 
 // Maps the helper library carried in the program's image from memory;
 // nullptr when it is missing or cannot be loaded.

@@ -211,13 +211,10 @@ void initEngine(const InitEngineOptions& o) noexcept {
 
   registerControlClasses();
 
-  if (g.theme) helper::call(helper::Ordinal::ReleaseTheme, {g.theme});
-  using helper::arg;
-  g.theme = helper::call(helper::Ordinal::LoadTheme,
-                         {arg(o.themePackage.data), static_cast<intptr_t>(o.themePackage.size),
-                          arg(o.themePassword.size ? o.themePassword.data : nullptr),
-                          static_cast<intptr_t>(o.themePassword.size)});
-  helper::call(helper::Ordinal::SetDefaultTheme, {g.theme});
+  if (g.theme) helper::releaseTheme(g.theme);
+  g.theme = helper::loadTheme(o.themePackage.data, o.themePackage.size,
+                              o.themePassword.size ? o.themePassword.data : nullptr, o.themePassword.size);
+  helper::setDefaultTheme(g.theme);
 
   if (o.fontName || o.fontSize || o.fontStyle) {
     const std::string family = o.fontName.value_or(fontFamilyName(g.defaultFont));

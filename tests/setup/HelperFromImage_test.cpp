@@ -5,6 +5,7 @@
 #include "engine/core/EngineStartup.h"
 #include "engine/services/HelperLibrary.h"
 #include "engine/services/MemoryModule.h"
+#include "resources/ResourceIds.h"
 #include "setup/Startup.h"
 
 namespace {
@@ -19,9 +20,20 @@ TEST(HelperFromImage, IsMappedFromMemoryAndAnswersByOrdinal) {
   engine::InitEngineOptions init;
   init.helperModule = module;
   init.helperFromMemory = true;
+  init.themePackage = setup::embeddedResource(IDR_THEME);
+  ASSERT_TRUE(init.themePackage.size > 26);
   engine::initEngine(init);
   EXPECT_EQ(engine::globals().helperModule, module);
   EXPECT_EQ(engine::globals().helperFromMemory, 1);
+  // The built-in theme answers through the library loaded from memory.
+  ASSERT_NE(engine::globals().theme, 0);
+  int32_t rect[4] = {};
+  int32_t index = 0;
+  EXPECT_TRUE(engine::helper::getThemeRect(engine::globals().theme,
+                                           engine::textToAtom("SysShadow.HostWnd_margin_rect"), "SysShadow.HostWnd",
+                                           "margin", rect, &index));
+  EXPECT_EQ(rect[0], 15);
+  EXPECT_EQ(rect[3], -23);
 
   void* table = engine::helper::createHashTable(12);
   ASSERT_TRUE(table);
