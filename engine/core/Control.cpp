@@ -27,6 +27,14 @@ namespace {
 constexpr int kPageType = 19;
 constexpr intptr_t kBindCount = 28;
 
+// The engine's property convention: store the value when one is given, and
+// answer the current value either way.
+template <class T>
+T storeIf(T& field, std::optional<T> value) noexcept {
+  if (value) field = *value;
+  return field;
+}
+
 HANDLE heap() noexcept {
   HANDLE h = globals().processHeap;
   return h ? h : GetProcessHeap();
@@ -522,8 +530,7 @@ int Control::tabIndex(std::optional<int> value) noexcept {
 }
 
 int Control::tabStop(std::optional<int> value) noexcept {
-  if (value) tabStopFlag = *value;
-  return tabStopFlag;
+  return storeIf(tabStopFlag, value);
 }
 
 // ---- Messages ----
@@ -952,23 +959,19 @@ int Control::disabled(std::optional<int> value) noexcept {
 }
 
 int Control::drawTabStop(std::optional<int> value) noexcept {
-  if (value) drawTabStopFlag = *value;
-  return drawTabStopFlag;
+  return storeIf(drawTabStopFlag, value);
 }
 
 int Control::redrawEnabled(std::optional<int> value) noexcept {
-  if (value) redrawFlag = *value;
-  return redrawFlag;
+  return storeIf(redrawFlag, value);
 }
 
 int Control::mouseTrack(std::optional<int> value) noexcept {
-  if (value) mouseTrackFlag = *value;
-  return mouseTrackFlag;
+  return storeIf(mouseTrackFlag, value);
 }
 
 int Control::alphaHitTest(std::optional<int> value) noexcept {
-  if (value) alphaHitFlag = *value;
-  return alphaHitFlag;
+  return storeIf(alphaHitFlag, value);
 }
 
 int Control::transitionFrames(std::optional<int> frames, std::optional<int> intervalMs) noexcept {
@@ -978,13 +981,11 @@ int Control::transitionFrames(std::optional<int> frames, std::optional<int> inte
 }
 
 int Control::transitionInterval(std::optional<int> value) noexcept {
-  if (value) transitionIntervalMs = *value;
-  return transitionIntervalMs;
+  return storeIf(transitionIntervalMs, value);
 }
 
 int Control::easing(std::optional<int> value) noexcept {
-  if (value) easingType = *value;
-  return easingType;
+  return storeIf(easingType, value);
 }
 
 // ---- Geometry ----
