@@ -340,6 +340,19 @@ ControlRef Control::createControl(intptr_t parentArg, int x0, int y0, int width,
   return ref;
 }
 
+// The rectangle in window client coordinates: the host's content origin plus
+// the position of this control and of every ancestor.
+void Control::placeAbsolute(const HostWindow* hostObject) noexcept {
+  absLeft = hostObject ? static_cast<int>(hostObject->contentMargins.left) : 0;
+  absTop = hostObject ? static_cast<int>(hostObject->contentMargins.top) : 0;
+  for (Control* c = this; c; c = fromRef(c->parent)) {
+    absLeft += c->x;
+    absTop += c->y;
+  }
+  absRight = absLeft + w;
+  absBottom = absTop + h;
+}
+
 void Control::attachToParent(ControlRef hostRef, int type, int width, int height, ControlRef parentRef,
                              int textRenderingHint) noexcept {
   host = hostRef;
@@ -358,14 +371,7 @@ void Control::attachToParent(ControlRef hostRef, int type, int width, int height
     makeSurface(width, height, textRenderingHint);
   }
 
-  absLeft = hostObject ? static_cast<int>(hostObject->contentMargins.left) : 0;
-  absTop = hostObject ? static_cast<int>(hostObject->contentMargins.top) : 0;
-  for (Control* c = this; c; c = fromRef(c->parent)) {
-    absLeft += c->x;
-    absTop += c->y;
-  }
-  absRight = absLeft + w;
-  absBottom = absTop + h;
+  placeAbsolute(hostObject);
 
   processMessage(WM_CREATE, static_cast<WPARAM>(libraryOwned), MAKELPARAM(width, height));
 }
@@ -425,14 +431,7 @@ void Control::setParent(intptr_t newParent, bool updateNow) noexcept {
   HostWindow* hostObject = hostWindow();
   const int oldLeft = absLeft;
   const int oldTop = absTop;
-  absLeft = hostObject ? static_cast<int>(hostObject->contentMargins.left) : 0;
-  absTop = hostObject ? static_cast<int>(hostObject->contentMargins.top) : 0;
-  for (Control* c = this; c; c = fromRef(c->parent)) {
-    absLeft += c->x;
-    absTop += c->y;
-  }
-  absRight = absLeft + w;
-  absBottom = absTop + h;
+  placeAbsolute(hostObject);
   if (created && (absLeft != oldLeft || absTop != oldTop)) {
     for (ControlRef child = firstChild; Control* c = fromRef(child); child = c->nextSibling) {
       dispatchToControl(child, XM_PARENTMOVED, static_cast<WPARAM>(absLeft - oldLeft),
