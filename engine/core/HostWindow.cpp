@@ -598,8 +598,11 @@ intptr_t HostWindow::showWindowAnimated(const intptr_t* effect, size_t count) no
   if (effect && count) {
     intptr_t values[kAnimationValues] = {};
     std::copy_n(effect, std::min(count, static_cast<size_t>(kAnimationValues)), values);
-    return helper::call(helper::Ordinal::AnimateWindow, {ref, 0, values[0], values[1], values[2], values[3],
-                                                         values[4], values[5], values[6], values[7], values[8]});
+    const intptr_t played = helper::call(helper::Ordinal::AnimateWindow,
+                                         {ref, 0, values[0], values[1], values[2], values[3], values[4], values[5],
+                                          values[6], values[7], values[8]});
+    if (played) return played;
+    // The library could not play the effect: the window is still shown, at once.
   }
   SendMessageW(hwnd, XM_TRANSITIONSTART, 0, 0);
   presentWindow();

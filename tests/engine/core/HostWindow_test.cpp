@@ -203,6 +203,15 @@ TEST_F(HostWindowTest, ShowingAtOnceEndsShownAndReady) {
   EXPECT_EQ(host.host->isReady(), 1);
 }
 
+TEST_F(HostWindowTest, AnEffectTheLibraryCannotPlayStillShowsTheWindow) {
+  TestHost host;
+  ASSERT_FALSE(IsWindowVisible(host.hwnd));
+  const intptr_t effect[9] = {3, 0, 0, 3, 0, 0, 1, 0, 0};
+  host.host->showWindowAnimated(effect, 9);
+  EXPECT_TRUE(IsWindowVisible(host.hwnd));
+  EXPECT_EQ(host.host->isReady(), 1);
+}
+
 TEST_F(HostWindowTest, CloseCanBeCancelledAndOtherwiseHidesAndDestroys) {
   TestHost host;
   host.host->showWindowAnimated(nullptr, 0);
