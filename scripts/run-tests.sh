@@ -10,7 +10,9 @@ trap stop_wine EXIT
 "/usr/lib/wine/wineserver64" -p 2>/dev/null || true
 "$WINE64" cmd.exe /c exit 0 >/dev/null 2>&1 || true
 status=0
-ctest --test-dir "$ROOT/build/x64" --output-on-failure -j "${TEST_JOBS:-2}" || status=$?
+# A test process that hangs after its tests passed (a Wine service still
+# holding its output) gets one more run; a real failure does not.
+ctest --test-dir "$ROOT/build/x64" --output-on-failure -j "${TEST_JOBS:-2}" --repeat after-timeout:2 || status=$?
 if [ "${1:-}" != "--x64-only" ] && [ $status -eq 0 ]; then
   bash "$ROOT/scripts/smoke32.sh" || status=$?
 fi
