@@ -1035,17 +1035,25 @@ RectF Control::rect(std::optional<RectF> value) noexcept {
   return rectFromInts(x, y, w, h);
 }
 
-void Control::anchor(bool anchorLeftSide, bool anchorTopSide, bool anchorRightSide, bool anchorBottomSide) noexcept {
-  anchorFlags = (anchorLeftSide ? Anchor::Left : 0) | (anchorTopSide ? Anchor::Top : 0) |
-                (anchorRightSide ? Anchor::Right : 0) | (anchorBottomSide ? Anchor::Bottom : 0);
-  RECT container{};
-  POINT origin{};
+// The rectangle anchoring keeps distances to: the parent control's, or the
+// host window's client area with its content origin.
+void Control::anchorContainer(RECT& container, POINT& origin) noexcept {
+  container = {};
+  origin = {};
   if (Control* p = fromRef(parent)) {
     container = {p->x, p->y, p->right, p->bottom};
   } else if (HostWindow* hostObject = hostWindow()) {
     GetClientRect(hostObject->hwnd, &container);
     origin = {hostObject->contentMargins.left, hostObject->contentMargins.top};
   }
+}
+
+void Control::anchor(bool anchorLeftSide, bool anchorTopSide, bool anchorRightSide, bool anchorBottomSide) noexcept {
+  anchorFlags = (anchorLeftSide ? Anchor::Left : 0) | (anchorTopSide ? Anchor::Top : 0) |
+                (anchorRightSide ? Anchor::Right : 0) | (anchorBottomSide ? Anchor::Bottom : 0);
+  RECT container{};
+  POINT origin{};
+  anchorContainer(container, origin);
   anchorLeft = x;
   anchorTop = y;
   anchorRight = static_cast<int>(container.right) - right - static_cast<int>(origin.x);
@@ -1056,12 +1064,7 @@ void Control::applyAnchoring() noexcept {
   if (!anchorFlags) return;
   RECT container{};
   POINT origin{};
-  if (Control* p = fromRef(parent)) {
-    container = {p->x, p->y, p->right, p->bottom};
-  } else if (HostWindow* hostObject = hostWindow()) {
-    GetClientRect(hostObject->hwnd, &container);
-    origin = {hostObject->contentMargins.left, hostObject->contentMargins.top};
-  }
+  anchorContainer(container, origin);
   const int cr = static_cast<int>(container.right);
   const int cb = static_cast<int>(container.bottom);
   const int ox = static_cast<int>(origin.x);

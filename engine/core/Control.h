@@ -173,6 +173,7 @@ struct Control {
   // control whose window is gone).
   ControlRef createControl(intptr_t parentArg, int x0, int y0, int width, int height, int type,
                            const char* className, const CreateOptions& options) noexcept;
+  void anchorContainer(RECT& container, POINT& origin) noexcept;
   void placeAbsolute(const HostWindow* hostObject) noexcept;
   void attachToParent(ControlRef hostRef, int type, int width, int height, ControlRef parentRef,
                       int textRenderingHint) noexcept;
