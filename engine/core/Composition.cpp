@@ -27,6 +27,4 @@ void composeAll(HostWindow&, int, intptr_t) noexcept {}
 
 void presentRect(HostWindow&, const RECT&) noexcept {}
 
-void updateCursorFromPoint() noexcept {}
-
 }  // namespace engine

@@ -21,7 +21,5 @@ void composeWindowRect(HostWindow& host, const RECT& area, bool show) noexcept;
 void composeAll(HostWindow& host, int repaintValue, intptr_t repaintParam) noexcept;
 // Shows a rectangle of the back buffer.
 void presentRect(HostWindow& host, const RECT& area) noexcept;
-// Sets the cursor for the control under the screen pointer.
-void updateCursorFromPoint() noexcept;
 
 }  // namespace engine

@@ -11,6 +11,7 @@
 
 #include "engine/core/Composition.h"
 #include "engine/core/EngineGlobals.h"
+#include "engine/core/Input.h"
 #include "engine/core/Messages.h"
 #include "engine/core/Surface.h"
 #include "engine/services/CallRoutine.h"
@@ -349,19 +350,6 @@ LRESULT HostWindow::onClose(WPARAM wParam, LPARAM lParam) noexcept {
   ShowWindow(hwnd, SW_HIDE);
   return callOld(WM_CLOSE, wParam, lParam);
 }
-
-// ---- Steps filled by the theme, frame and chrome work ----
-
-void HostWindow::buildRegions() noexcept {}
-
-void HostWindow::applyTheme(intptr_t, const void*, const void*, const std::vector<uint32_t>& colors, bool) noexcept {
-  if (!borderColors) borderColors = new (std::nothrow) std::vector<uint32_t>;
-  if (borderColors) *borderColors = colors;
-}
-
-void HostWindow::paintWindowFrame(Gdiplus::GpImage*, int, int) noexcept {}
-
-void HostWindow::layoutCaption() noexcept {}
 
 void HostWindow::presentWindow() noexcept {
   presentRect(*this, RECT{0, 0, clientSize.cx, clientSize.cy});

@@ -1,0 +1,7 @@
+#include "engine/core/Input.h"
+
+namespace engine {
+
+void updateCursorFromPoint() noexcept {}
+
+}  // namespace engine
