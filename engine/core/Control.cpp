@@ -14,6 +14,7 @@
 #include "engine/core/EngineGlobals.h"
 #include "engine/core/HostWindow.h"
 #include "engine/core/Messages.h"
+#include "engine/core/Paint.h"
 #include "engine/core/Surface.h"
 #include "engine/services/CallRoutine.h"
 #include "engine/services/HelperLibrary.h"
@@ -1343,10 +1344,6 @@ ControlRef createControlEntry(ControlRef ref, intptr_t parent, int x, int y, int
   return c ? c->createControl(parent, x, y, w, h, type, className, options) : 0;
 }
 
-void CALLBACK transitionTickEntry(HWND, UINT, UINT_PTR, DWORD) noexcept {
-  // The frames of a transition are stepped by the rendering pipeline.
-}
-
 void focusRectEntry(ControlRef, RectF*) noexcept {}
 
 template <auto Member>
@@ -1372,7 +1369,7 @@ constexpr ControlMethods kControlMethods = {
     .preMessage = &base::preMessage,
     .handleMessage = &base::handleMessage,
     .createControl = &createControlEntry,
-    .transitionTick = &transitionTickEntry,
+    .transitionTick = &transitionTick,
     .createFromAttributes = nullptr,
     .attachToParent = thunk<&Control::attachToParent>,
     .afterAttach = thunk<&Control::afterAttach>,

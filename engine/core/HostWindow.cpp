@@ -312,6 +312,11 @@ LRESULT HostWindow::hostWindowProc(UINT message, WPARAM wParam, LPARAM lParam) n
     }
     case WM_CLOSE:
       return onClose(wParam, lParam);
+    case WM_PAINT:
+      return paintHostWindow(*this);
+    case WM_SIZE:
+      resizeHostWindow(*this, wParam, lParam);
+      break;
     case WM_NCHITTEST:
       return HTCLIENT;
     case WM_NCCALCSIZE:
@@ -351,10 +356,7 @@ LRESULT HostWindow::onClose(WPARAM wParam, LPARAM lParam) noexcept {
   return callOld(WM_CLOSE, wParam, lParam);
 }
 
-void HostWindow::presentWindow() noexcept {
-  presentRect(*this, RECT{0, 0, clientSize.cx, clientSize.cy});
-  ready = 1;
-}
+void HostWindow::presentWindow() noexcept { presentWholeWindow(*this); }
 
 // ---- Window operations ----
 
