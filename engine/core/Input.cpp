@@ -39,18 +39,17 @@ int pointX(intptr_t packed) noexcept { return static_cast<short>(LOWORD(packed))
 int pointY(intptr_t packed) noexcept { return static_cast<short>(HIWORD(packed)); }
 
 // Whether the control's surface has a pixel that is not fully transparent at
-// the local point. The surface can be smaller than the control (a Page's is
-// one pixel): a point it does not cover has no pixel, so nothing opaque.
+// the local point (surfaces are top-down 32-bit DIB sections). The surface
+// can be smaller than the control (a Page's is one pixel): a point it does
+// not cover has no pixel, so nothing opaque.
 bool opaqueAt(const Control& c, int localX, int localY) noexcept {
-  if (!c.memBitmap) return false;
-  DIBSECTION dib{};
-  if (GetObjectW(c.memBitmap, sizeof dib, &dib) != static_cast<int>(sizeof dib) || !dib.dsBm.bmBits) return false;
-  const int width = dib.dsBm.bmWidth;
-  const int height = dib.dsBm.bmHeight < 0 ? -dib.dsBm.bmHeight : dib.dsBm.bmHeight;
-  if (localX < 0 || localY < 0 || localX >= width || localY >= height) return false;
-  const int row = dib.dsBmih.biHeight < 0 ? localY : height - 1 - localY;
-  const auto* pixels = static_cast<const uint8_t*>(dib.dsBm.bmBits);
-  return pixels[static_cast<size_t>(row) * static_cast<size_t>(dib.dsBm.bmWidthBytes) +
+  if (!c.memBitmap || !c.bits) return false;
+  BITMAP surface{};
+  if (GetObjectW(c.memBitmap, sizeof surface, &surface) != static_cast<int>(sizeof surface)) return false;
+  const int height = surface.bmHeight < 0 ? -surface.bmHeight : surface.bmHeight;
+  if (localX < 0 || localY < 0 || localX >= surface.bmWidth || localY >= height) return false;
+  const auto* pixels = static_cast<const uint8_t*>(c.bits);
+  return pixels[static_cast<size_t>(localY) * static_cast<size_t>(surface.bmWidthBytes) +
                 static_cast<size_t>(localX) * 4 + 3] != 0;
 }
 
