@@ -759,3 +759,78 @@ TEST_F(InputTest, TitleAndIconControlsFollowTheWindowTextAndSmallIcon) {
 }
 
 }  // namespace
+
+// ---- The pointer of the X server ----
+
+// Runs xdotool with the arguments (a Unix program, started through Wine's
+// start /unix). False when it could not be started.
+bool xdotool(const std::wstring& arguments) {
+  std::wstring command = L"start.exe /wait /unix /usr/bin/xdotool " + arguments;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
+                      &process)) {
+    return false;
+  }
+  WaitForSingleObject(process.hProcess, 10000);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return true;
+}
+
+// Pumps the window's messages until `done` holds or a few seconds passed.
+template <class Condition>
+bool pumpUntil(Condition done) {
+  for (int i = 0; i < 300 && !done(); ++i) {
+    pump();
+    Sleep(10);
+  }
+  return done();
+}
+
+TEST_F(InputTest, PointerMovesAndClicksFromTheXServerReachTheControls) {
+  h->tracking = 0;
+  // A corner of the screen where the other test executables show no windows,
+  // above everything in case one does.
+  MoveWindow(hwnd, 1500, 800, 300, 200, FALSE);
+  engine::CreateOptions handCursor;
+  handCursor.cursorId = 32649;  // IDC_HAND
+  RecordingControl* a = top(20, 20, 100, 80, handCursor);
+  RecordingControl* b = top(170, 20, 100, 80);
+  for (RecordingControl* c : {a, b}) c->onEvent<engine::XM_CLICK>(routine<engine::XM_CLICK>(), 0);
+  h->showWindowAnimated(nullptr, 0);
+  h->topMost(true);
+  SetForegroundWindow(hwnd);
+  pump();
+
+  // Over a (client 60, 50): hovered, with its cursor.
+  ASSERT_TRUE(xdotool(L"mousemove 1560 850"));
+  ASSERT_TRUE(pumpUntil([&] { return h->hoveredControl == a->ref; })) << "the pointer never reached the control";
+  EXPECT_EQ(h->tracking, 1);
+  EXPECT_EQ(GetCursor(), a->cursor);
+  // A transition end sets the cursor of the control under the pointer again.
+  SetCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(32512)));
+  send(engine::XM_TRANSITIONEND, 0, 0);
+  EXPECT_EQ(GetCursor(), a->cursor);
+
+  // A click on a.
+  ASSERT_TRUE(xdotool(L"click 1"));
+  ASSERT_TRUE(pumpUntil([&] { return eventCount(engine::XM_CLICK) == 1; }));
+  EXPECT_EQ(events[0].first, a->ref);
+  EXPECT_EQ(events[0].a, 40) << "relative to the control";
+  EXPECT_EQ(events[0].b, 30);
+
+  // Press on a, release over b: no click, b is hovered afterwards.
+  deliveries.clear();
+  ASSERT_TRUE(xdotool(L"mousedown 1 mousemove 1700 850 mouseup 1"));
+  ASSERT_TRUE(pumpUntil([&] { return count(a->ref, WM_LBUTTONUP) == 1 && h->hoveredControl == b->ref; }));
+  pump();
+  EXPECT_EQ(eventCount(engine::XM_CLICK), 1);
+  EXPECT_EQ(h->pressed, 0);
+
+  // Out of the window: leave tracking drops the hover.
+  ASSERT_TRUE(xdotool(L"mousemove 1450 750"));
+  EXPECT_TRUE(pumpUntil([&] { return h->hoveredControl == 0 && h->tracking == 0; }));
+  EXPECT_FALSE(b->state & engine::ControlState::Hover);
+}
