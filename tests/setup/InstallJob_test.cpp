@@ -164,6 +164,7 @@ TEST_F(InstallJobTest, AFreshInstallationExtractsWritesSettingsAndRegistersTheCl
 
   const std::string url = setup::startMenuFolder() + ansi936(u8"\\Tamilo官方网站.url");
   EXPECT_TRUE(exists(url));
+  EXPECT_EQ(readIni(url, L"InternetShortcut", L"URL"), wide(setup::webRoot(TAMILO_WEBSITE)));
   // The progress ran to 100 before the finished page slid in.
   ASSERT_EQ(seen.positions.size(), 100u);
   EXPECT_EQ(seen.positions.front(), 1);
