@@ -1,0 +1,275 @@
+#include "archiver/Extract.h"
+
+#include <windows.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cwctype>
+#include <memory>
+#include <vector>
+
+#include "archiver/ZipDirectory.h"
+
+namespace archiver {
+namespace {
+
+struct HandleCloser {
+  void operator()(HANDLE h) const noexcept {
+    if (h && h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  }
+};
+using UniqueHandle = std::unique_ptr<void, HandleCloser>;
+
+struct ViewUnmapper {
+  void operator()(const void* view) const noexcept { UnmapViewOfFile(view); }
+};
+using UniqueView = std::unique_ptr<const void, ViewUnmapper>;
+
+// The archive's bytes, mapped read-only for the length of the run.
+struct MappedFile {
+  UniqueHandle file;
+  UniqueHandle mapping;
+  UniqueView view;
+  size_t size = 0;
+  [[nodiscard]] const uint8_t* data() const noexcept { return static_cast<const uint8_t*>(view.get()); }
+};
+
+std::wstring fromCodePage(const std::string& text, UINT codePage) noexcept {
+  if (text.empty()) return {};
+  const int n = MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  if (n <= 0) return {};
+  std::wstring out(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
+  return out;
+}
+
+void say(const char* what, const std::wstring& name) noexcept {
+  const int n = WideCharToMultiByte(CP_ACP, 0, name.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  std::string ansi(n > 0 ? static_cast<size_t>(n) : 1, '\0');
+  if (n > 0) WideCharToMultiByte(CP_ACP, 0, name.c_str(), -1, ansi.data(), n, nullptr, nullptr);
+  std::printf("%-12s %s\n", what, ansi.c_str());
+}
+
+bool openMapped(const std::wstring& path, MappedFile& out) noexcept {
+  out.file.reset(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (out.file.get() == INVALID_HANDLE_VALUE) {
+    out.file.release();
+    return false;
+  }
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(out.file.get(), &size) || static_cast<unsigned long long>(size.QuadPart) > SIZE_MAX) return false;
+  out.size = static_cast<size_t>(size.QuadPart);
+  if (out.size == 0) return true;  // nothing to map; reads as no archive
+  out.mapping.reset(CreateFileMappingW(out.file.get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
+  if (!out.mapping) return false;
+  out.view.reset(MapViewOfFile(out.mapping.get(), FILE_MAP_READ, 0, 0, 0));
+  return out.view != nullptr;
+}
+
+bool isDirectory(const std::wstring& path) noexcept {
+  const DWORD a = GetFileAttributesW(path.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool createDirectories(const std::wstring& path) noexcept {
+  if (path.empty() || isDirectory(path)) return true;
+  const size_t cut = path.find_last_of(L'\\');
+  if (cut != std::wstring::npos && cut > 0 && path[cut - 1] != L':' && !createDirectories(path.substr(0, cut))) {
+    return false;
+  }
+  return CreateDirectoryW(path.c_str(), nullptr) || isDirectory(path);
+}
+
+std::wstring fullPath(const std::wstring& path) noexcept {
+  const DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return {};
+  std::wstring out(n, L'\0');
+  const DWORD written = GetFullPathNameW(path.c_str(), n, out.data(), nullptr);
+  if (written == 0 || written >= n) return {};
+  out.resize(written);
+  return out;
+}
+
+bool startsWithFolder(const std::wstring& path, const std::wstring& folder) noexcept {
+  if (path.size() <= folder.size()) return false;
+  return CompareStringOrdinal(path.c_str(), static_cast<int>(folder.size()), folder.c_str(),
+                              static_cast<int>(folder.size()), TRUE) == CSTR_EQUAL;
+}
+
+// The traditional ZIP encryption: three keys stepped by every plain byte.
+class ZipCipher {
+ public:
+  explicit ZipCipher(const std::string& password) noexcept {
+    for (char c : password) update(static_cast<uint8_t>(c));
+  }
+  uint8_t decrypt(uint8_t c) noexcept {
+    const uint16_t t = static_cast<uint16_t>(keys_[2] | 2);
+    const uint8_t plain = c ^ static_cast<uint8_t>((t * (t ^ 1)) >> 8);
+    update(plain);
+    return plain;
+  }
+
+ private:
+  void update(uint8_t b) noexcept {
+    const z_crc_t* table = get_crc_table();
+    keys_[0] = table[(keys_[0] ^ b) & 0xFF] ^ (keys_[0] >> 8);
+    keys_[1] = (keys_[1] + (keys_[0] & 0xFF)) * 134775813u + 1;
+    keys_[2] = table[(keys_[2] ^ (keys_[1] >> 24)) & 0xFF] ^ (keys_[2] >> 8);
+  }
+  uint32_t keys_[3] = {305419896u, 591751049u, 878082192u};
+};
+
+// Writes `size` bytes of the entry's content to `file`; kSuccess, kCrcError or kWriteError.
+class EntryWriter {
+ public:
+  EntryWriter(HANDLE file) noexcept : file_(file) {}
+  bool write(const uint8_t* data, size_t length) noexcept {
+    crc_ = crc32(crc_, data, static_cast<uInt>(length));
+    total_ += length;
+    DWORD written = 0;
+    return WriteFile(file_, data, static_cast<DWORD>(length), &written, nullptr) && written == length;
+  }
+  [[nodiscard]] uLong crc() const noexcept { return crc_; }
+  [[nodiscard]] size_t total() const noexcept { return total_; }
+
+ private:
+  HANDLE file_;
+  uLong crc_ = crc32(0, nullptr, 0);
+  size_t total_ = 0;
+};
+
+int inflateInto(const uint8_t* data, size_t length, EntryWriter& out) noexcept {
+  z_stream z{};
+  if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return kCrcError;
+  std::vector<uint8_t> buffer(64 * 1024);
+  z.next_in = const_cast<Bytef*>(data);
+  z.avail_in = static_cast<uInt>(length);
+  int result = kSuccess, status = Z_OK;
+  while (status == Z_OK) {
+    z.next_out = buffer.data();
+    z.avail_out = static_cast<uInt>(buffer.size());
+    status = inflate(&z, Z_NO_FLUSH);
+    if (status != Z_OK && status != Z_STREAM_END) {
+      result = kCrcError;  // damaged stream, or input ended early (Z_BUF_ERROR)
+      break;
+    }
+    if (!out.write(buffer.data(), buffer.size() - z.avail_out)) {
+      result = kWriteError;
+      break;
+    }
+  }
+  inflateEnd(&z);
+  return result;
+}
+
+int writeContent(const ZipEntry& e, const uint8_t* archive, const std::string& password, HANDLE file) noexcept {
+  const uint8_t* data = archive + e.dataOffset;
+  size_t length = e.compressedSize;
+  std::vector<uint8_t> plain;
+  if (e.encrypted) {
+    if (password.empty() || length < 12) return kCrcError;
+    ZipCipher cipher(password);
+    plain.resize(length);
+    for (size_t i = 0; i < length; ++i) plain[i] = cipher.decrypt(data[i]);
+    const uint8_t check = e.hasDescriptor ? static_cast<uint8_t>(e.modTime >> 8) : static_cast<uint8_t>(e.crc >> 24);
+    if (plain[11] != check) return kCrcError;  // wrong password
+    data = plain.data() + 12;
+    length -= 12;
+  }
+  EntryWriter out(file);
+  int result = kSuccess;
+  if (e.method == kMethodStored) {
+    if (length != e.size) return kCrcError;
+    if (!out.write(data, length)) return kWriteError;
+  } else {
+    result = inflateInto(data, length, out);
+  }
+  if (result != kSuccess) return result;
+  return out.total() == e.size && out.crc() == e.crc ? kSuccess : kCrcError;
+}
+
+int extractEntry(const ZipEntry& e, const uint8_t* archive, const ExtractRequest& request, const std::wstring& root) noexcept {
+  const std::wstring name = fromCodePage(e.name, e.utf8Name ? CP_UTF8 : 936);
+  const std::optional<std::wstring> relative = safeRelativePath(name);
+  // A second, independent check on what the file system makes of the path.
+  const std::wstring target = relative ? fullPath(root + *relative) : std::wstring();
+  if (!relative || !startsWithFolder(target, root)) {
+    say("Refused", name);
+    return kWarning;
+  }
+  if (e.isDirectory()) {
+    if (createDirectories(target)) return kSuccess;
+    say("Cannot create", target);
+    return kWriteError;
+  }
+  if (e.method != kMethodStored && e.method != kMethodDeflate) {
+    say("Unsupported", name);
+    return kCrcError;
+  }
+  if (!createDirectories(target.substr(0, target.find_last_of(L'\\')))) {
+    say("Cannot create", target);
+    return kWriteError;
+  }
+  const DWORD attributes = GetFileAttributesW(target.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    if (!request.overwrite) {
+      say("Skipping", name);
+      return kSuccess;
+    }
+    if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(target.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+  }
+  UniqueHandle file(CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (file.get() == INVALID_HANDLE_VALUE) {
+    file.release();
+    say("Cannot create", target);
+    return kWriteError;
+  }
+  const int result = writeContent(e, archive, request.password, file.get());
+  file.reset();
+  if (result != kSuccess) {
+    // A damaged file is worse than none: the caller tests for the files it needs.
+    DeleteFileW(target.c_str());
+    say(result == kCrcError ? "CRC failed" : "Write error", name);
+    return result;
+  }
+  say("Extracting", name);
+  return kSuccess;
+}
+
+}  // namespace
+
+int extractArchive(const ExtractRequest& request) noexcept {
+  MappedFile archive;
+  if (!openMapped(fromCodePage(request.archive, CP_UTF8), archive)) {
+    say("Cannot open", fromCodePage(request.archive, CP_UTF8));
+    return kOpenError;
+  }
+  const std::optional<std::vector<ZipEntry>> entries = readZipDirectory(archive.data(), archive.size);
+  if (!entries) {
+    say("Damaged or not a ZIP archive", fromCodePage(request.archive, CP_UTF8));
+    return kCrcError;
+  }
+  if (entries->empty()) return kNoFiles;
+
+  const std::wstring root = fullPath(fromCodePage(request.destination, CP_UTF8));
+  if (root.empty() || root.back() != L'\\' || !createDirectories(root.substr(0, root.size() - 1))) {
+    say("Cannot create", fromCodePage(request.destination, CP_UTF8));
+    return kWriteError;
+  }
+  int worst = kSuccess;
+  for (const ZipEntry& e : *entries) worst = std::max(worst, extractEntry(e, archive.data(), request, root));
+  return worst;
+}
+
+int runCommandLine(const std::string& utf8Line) noexcept {
+  const std::optional<ExtractRequest> request = parseCommandLine(splitCommandLine(utf8Line));
+  if (!request) {
+    std::printf("Usage: rarshow x -iext -ow -er -o+|-o- \"archive\" \"destination\\\" [-pPASSWORD]\n");
+    return kBadCommandLine;
+  }
+  return extractArchive(*request);
+}
+
+}  // namespace archiver

@@ -1,0 +1,342 @@
+// The install job without a window: a fresh installation and an upgrade
+// against the test prefix's registry and files, the failure paths with their
+// messages, the custom page's two options and the finish step.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <shlobj.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "setup/InstallJob.h"
+#include "setup/Payload.h"
+#include "setup/Registry.h"
+#include "setup/SetupState.h"
+#include "engine/services/TextConvert.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using testing_support::ansi936;
+
+std::wstring wide(const std::string& ansi) { return engine::toWideString(ansi); }
+bool exists(const std::string& path) { return GetFileAttributesW(wide(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+std::wstring readIni(const std::string& file, const wchar_t* section, const wchar_t* key) {
+  wchar_t buffer[512] = {};
+  GetPrivateProfileStringW(section, key, L"<none>", buffer, 512, wide(file).c_str());
+  return buffer;
+}
+
+std::string registryText(HKEY root, const char* path) {
+  return setup::readRegistryText(root, path).value_or("<none>");
+}
+
+void removeTree(const std::wstring& folder) {
+  WIN32_FIND_DATAW d;
+  HANDLE h = FindFirstFileW((folder + L"\\*").c_str(), &d);
+  if (h != INVALID_HANDLE_VALUE) {
+    do {
+      const std::wstring name = d.cFileName;
+      if (name == L"." || name == L"..") continue;
+      const std::wstring path = folder + L"\\" + name;
+      if (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        removeTree(path);
+      } else {
+        DeleteFileW(path.c_str());
+      }
+    } while (FindNextFileW(h, &d));
+    FindClose(h);
+  }
+  RemoveDirectoryW(folder.c_str());
+}
+
+std::string specialFolder(int csidl) {
+  wchar_t path[MAX_PATH] = {};
+  SHGetFolderPathW(nullptr, csidl, nullptr, 0, path);
+  return engine::toAnsiString(path);
+}
+
+// What the job showed and did through its hooks.
+struct Seen {
+  std::vector<std::pair<std::string, std::string>> messages;  // text, title
+  UINT messageType = 0;
+  int processEnds = 0;
+  std::vector<int> positions;
+  std::vector<std::pair<int, int>> slides;
+  size_t positionsBeforeSlide = 0;
+} seen;
+
+int recordMessage(HWND, const char* text, const char* title, UINT type) noexcept {
+  seen.messages.emplace_back(text, title);
+  seen.messageType = type;
+  return IDOK;
+}
+void recordEnd(UINT) noexcept { ++seen.processEnds; }
+void noPause(DWORD) noexcept {}
+void recordPosition(engine::ControlRef, int position) noexcept { seen.positions.push_back(position); }
+void recordSlide(int from, int to, bool forward) noexcept {
+  if (forward) seen.slides.emplace_back(from, to);
+  seen.positionsBeforeSlide = seen.positions.size();
+}
+
+constexpr char kUninstallKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\tamilopc\\";
+
+class InstallJobTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    root_ = engine::toAnsiString(temp) + "tamilo-job-" + std::to_string(GetCurrentProcessId());
+    removeTree(wide(root_));
+    CreateDirectoryW(wide(root_).c_str(), nullptr);
+    CreateDirectoryW(wide(root_ + "\\run").c_str(), nullptr);
+    setup::SetupState& s = setup::state();
+    s.runFolder = root_ + "\\run";
+    s.installDir = root_ + ansi936(u8"\\程序 目录");
+    s.gameDir = "D:";
+    s.archiverPath.clear();
+    s.hostWindowHandle = nullptr;
+    s.progressBar = 77;  // any non-zero reference: the hook receives it
+    seen = Seen{};
+    setup::installHooks() = {&recordMessage, &recordEnd, &noPause, &recordPosition, &recordSlide};
+    cleanRegistry();
+  }
+  void TearDown() override {
+    cleanRegistry();
+    removeTree(wide(setup::startMenuFolder()));
+    removeTree(wide(root_));
+    setup::state().runFolder.clear();
+    setup::state().progressBar = 0;
+  }
+  static void cleanRegistry() {
+    RegDeleteTreeW(HKEY_CLASSES_ROOT, L"tamilo");
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, wide(std::string(kUninstallKey).substr(0, strlen(kUninstallKey) - 1)).c_str());
+  }
+  std::string settings() const { return setup::state().installDir + "\\tamilo\\tamilopc\\pcaz1.ini"; }
+  std::string client() const { return setup::state().installDir + "\\tamilo\\tamilopcd.exe"; }
+
+  void runJob() {
+    seen = Seen{};
+    setup::runInstallJob(nullptr);
+  }
+
+  void installFresh() {
+    setup::writePayload();
+    runJob();
+    ASSERT_TRUE(seen.messages.empty()) << seen.messages[0].first;
+  }
+
+  std::string root_;
+};
+
+TEST_F(InstallJobTest, AFreshInstallationExtractsWritesSettingsAndRegistersTheClient) {
+  installFresh();
+  const std::string dir = setup::state().installDir;
+  for (const char* file : {"\\tamilo\\tamilopcd.exe", "\\tamilo\\tamiloupdate.exe", "\\tamilo\\Uninstall.exe",
+                           "\\tamilo\\images\\download.wav"}) {
+    EXPECT_TRUE(exists(dir + file)) << file;
+  }
+  EXPECT_EQ(readIni(settings(), L"安装", L"路径"), L"D:\\tamilopc");
+  EXPECT_EQ(readIni(settings(), L"音效", L"类"), wide(dir + "\\tamilo\\images\\download.wav"));
+
+  struct Value {
+    HKEY root;
+    std::string path;
+    std::string expected;
+  } values[] = {
+      {HKEY_CLASSES_ROOT, "tamilo\\", "URL:tamilo Protocol Handler"},
+      {HKEY_CLASSES_ROOT, "tamilo\\URL Protocol", ""},
+      {HKEY_CLASSES_ROOT, "tamilo\\DefaultIcon\\", client()},
+      {HKEY_CLASSES_ROOT, "tamilo\\shell\\", ""},
+      {HKEY_CLASSES_ROOT, "tamilo\\shell\\open\\", ""},
+      {HKEY_CLASSES_ROOT, "tamilo\\shell\\open\\command\\", "\"" + client() + "\" %1\\"},
+      {HKEY_LOCAL_MACHINE, std::string(kUninstallKey) + "DisplayIcon", client()},
+      {HKEY_LOCAL_MACHINE, std::string(kUninstallKey) + "DisplayName", ansi936(u8"Tamilo游戏")},
+      {HKEY_LOCAL_MACHINE, std::string(kUninstallKey) + "DisplayVersion", "V1.5.4"},
+      {HKEY_LOCAL_MACHINE, std::string(kUninstallKey) + "UninstallString",
+       "\"" + dir + "\\tamilo\\Uninstall.exe\""},
+      {HKEY_LOCAL_MACHINE, std::string(kUninstallKey) + "Publisher", "Tamilosoft"},
+      {HKEY_LOCAL_MACHINE, std::string(kUninstallKey) + "URLInfoAbout", setup::webRoot(TAMILO_WEBSITE)},
+  };
+  for (const Value& v : values) EXPECT_EQ(registryText(v.root, v.path.c_str()), v.expected) << v.path;
+
+  const std::string url = setup::startMenuFolder() + ansi936(u8"\\Tamilo官方网站.url");
+  EXPECT_TRUE(exists(url));
+  EXPECT_EQ(readIni(url, L"InternetShortcut", L"URL"), wide(setup::webRoot(TAMILO_WEBSITE)));
+  // The progress ran to 100 before the finished page slid in.
+  ASSERT_EQ(seen.positions.size(), 100u);
+  EXPECT_EQ(seen.positions.front(), 1);
+  EXPECT_EQ(seen.positions.back(), 100);
+  EXPECT_EQ(seen.slides, (std::vector<std::pair<int, int>>{{2, 3}}));
+  EXPECT_EQ(seen.positionsBeforeSlide, 100u);
+  EXPECT_EQ(seen.processEnds, 0);
+}
+
+TEST_F(InstallJobTest, AnUpgradeEndsTheRunningClientAndKeepsTheUsersSettings) {
+  installFresh();
+  WritePrivateProfileStringW(L"安装", L"路径", L"F:\\Lib\\tamilopc", wide(settings()).c_str());
+  WritePrivateProfileStringW(L"版本", L"当前", L"1.0.0", wide(settings()).c_str());
+  RegDeleteTreeW(HKEY_LOCAL_MACHINE, wide(std::string(kUninstallKey).substr(0, strlen(kUninstallKey) - 1)).c_str());
+
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESHOWWINDOW;
+  si.wShowWindow = SW_SHOWNOACTIVATE;
+  PROCESS_INFORMATION running{};
+  std::wstring line = L"\"" + wide(client()) + L"\"";
+  ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &running));
+  for (int i = 0; i < 200 && !FindWindowW(nullptr, L"tamilopcd.exe"); ++i) Sleep(50);
+  ASSERT_TRUE(FindWindowW(nullptr, L"tamilopcd.exe"));
+
+  setup::writePayload();  // installed now: the upgrade archive
+  runJob();
+  EXPECT_EQ(WaitForSingleObject(running.hProcess, 10000), WAIT_OBJECT_0);
+  CloseHandle(running.hThread);
+  CloseHandle(running.hProcess);
+
+  EXPECT_TRUE(seen.messages.empty());
+  EXPECT_EQ(readIni(settings(), L"版本", L"当前"), L"1.5.4");
+  EXPECT_EQ(readIni(settings(), L"安装", L"路径"), L"F:\\Lib\\tamilopc");
+  // An upgrade registers nothing anew.
+  EXPECT_EQ(registryText(HKEY_LOCAL_MACHINE, (std::string(kUninstallKey) + "DisplayName").c_str()), "<none>");
+  EXPECT_EQ(seen.slides, (std::vector<std::pair<int, int>>{{2, 3}}));
+  EXPECT_EQ(seen.positions.size(), 100u);
+}
+
+// Every way an installation fails ends with its path's message and the
+// process's end; an upgrade also takes back its registration.
+TEST_F(InstallJobTest, FailuresShowTheirPathsMessageAndEndTheProcess) {
+  const std::string freshText = ansi936(u8"安装失败\r\n请检查安装目录是否设置正确.");
+  const std::string upgradeText = ansi936(u8"安装失败\r\n请检查安装目录、软件注册表是否设置正确.");
+  enum Payload { kNone, kDamaged, kGood };
+  struct Case {
+    const char* what;
+    bool upgrade;
+    Payload payload;
+    bool settingsBefore;  // a settings file from an earlier installation
+    std::string text;
+  } cases[] = {
+      {"fresh, no payload written", false, kNone, false, freshText},
+      // The settings file alone would call these successes.
+      {"fresh, damaged archive over an old folder", false, kDamaged, true, freshText},
+      {"upgrade, damaged archive", true, kDamaged, true, upgradeText},
+      {"upgrade, archive without settings into an empty folder", true, kGood, false, upgradeText},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    cleanRegistry();
+    removeTree(wide(setup::state().installDir));
+    DeleteFileW(wide(setup::state().runFolder + "\\tamilo.rar").c_str());
+    DeleteFileW(wide(setup::state().runFolder + "\\rarshow.exe").c_str());
+    setup::state().archiverPath.clear();
+    if (c.upgrade) {
+      for (const auto& w : setup::protocolHandlerWrites(setup::state().installDir)) {
+        HKEY key = nullptr;
+        const std::string k = w.path.substr(0, w.path.rfind('\\'));
+        RegCreateKeyExW(w.root, wide(k).c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr);
+        const std::wstring value = wide(w.value);
+        const std::wstring name = wide(w.path.substr(w.path.rfind('\\') + 1));
+        RegSetValueExW(key, name.empty() ? nullptr : name.c_str(), 0, REG_SZ,
+                       reinterpret_cast<const BYTE*>(value.c_str()), static_cast<DWORD>((value.size() + 1) * 2));
+        RegCloseKey(key);
+      }
+      HKEY key = nullptr;
+      RegCreateKeyExW(HKEY_LOCAL_MACHINE, wide(std::string(kUninstallKey).substr(0, strlen(kUninstallKey) - 1)).c_str(),
+                      0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr);
+      RegCloseKey(key);
+    }
+    if (c.settingsBefore) {
+      SHCreateDirectoryExW(nullptr, wide(setup::state().installDir + "\\tamilo\\tamilopc").c_str(), nullptr);
+      WritePrivateProfileStringW(L"版本", L"当前", L"1.0.0", wide(settings()).c_str());
+    }
+    if (c.payload != kNone) setup::writePayload();
+    if (c.payload == kDamaged) {
+      HANDLE f = CreateFileW(wide(setup::state().runFolder + "\\tamilo.rar").c_str(), GENERIC_WRITE, 0, nullptr,
+                             CREATE_ALWAYS, 0, nullptr);
+      DWORD n = 0;
+      WriteFile(f, "PK damaged", 10, &n, nullptr);
+      CloseHandle(f);
+    }
+    runJob();
+    ASSERT_EQ(seen.messages.size(), 1u);
+    EXPECT_EQ(seen.messages[0].first, c.text);
+    EXPECT_EQ(seen.messages[0].second, ansi936(u8"错误"));
+    EXPECT_EQ(seen.messageType, static_cast<UINT>(MB_OK | MB_ICONERROR));
+    EXPECT_EQ(seen.processEnds, 1);
+    EXPECT_TRUE(seen.slides.empty());
+    // The fresh path touches no key; the upgrade path removes its own.
+    EXPECT_EQ(registryText(HKEY_CLASSES_ROOT, "tamilo\\"), "<none>");
+    EXPECT_EQ(registryText(HKEY_CLASSES_ROOT, "tamilo\\DefaultIcon\\"), "<none>");
+    HKEY key = nullptr;
+    EXPECT_NE(RegOpenKeyExW(HKEY_LOCAL_MACHINE,
+                            wide(std::string(kUninstallKey).substr(0, strlen(kUninstallKey) - 1)).c_str(), 0,
+                            KEY_READ, &key),
+              ERROR_SUCCESS);
+    if (key) RegCloseKey(key);
+  }
+}
+
+TEST_F(InstallJobTest, PathsWithBlanksStayOneQuotedPathInEveryCommand) {
+  const std::string dir = "C:\\Program Files (x86)";
+  const auto protocol = setup::protocolHandlerWrites(dir);
+  ASSERT_EQ(protocol.size(), 6u);
+  EXPECT_EQ(protocol.back().path, "tamilo\\shell\\open\\command\\");
+  EXPECT_EQ(protocol.back().value, "\"C:\\Program Files (x86)\\tamilo\\tamilopcd.exe\" %1\\");
+  const auto uninstall = setup::uninstallEntryWrites(dir);
+  ASSERT_EQ(uninstall.size(), 6u);
+  EXPECT_EQ(uninstall[3].value, "\"C:\\Program Files (x86)\\tamilo\\Uninstall.exe\"");
+
+  setup::state().installDir = dir;
+  setup::setAutostart();
+  EXPECT_EQ(registryText(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run\\Tamilo"),
+            "\"C:\\Program Files (x86)\\tamilo\\tamilopcd.exe\"");
+  RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", L"Tamilo");
+}
+
+TEST(InstallJobWebRoot, KeepsSchemeAndHostOnly) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"https://www.tamilo.example", "https://www.tamilo.example/"},
+      {"https://www.tamilo.example/company/contract?x=1", "https://www.tamilo.example/"},
+      {"http://host:8080#top", "http://host:8080/"},
+      {"www.tamilo.example/a", "http://www.tamilo.example/"},
+  };
+  for (const auto& [address, root] : cases) EXPECT_EQ(setup::webRoot(address), root) << address;
+}
+
+TEST_F(InstallJobTest, ShortcutsOnTheDesktopAndInTheStartMenuAndTheFinishStep) {
+  installFresh();
+  setup::createDesktopShortcut();
+  const std::string desktop = specialFolder(CSIDL_DESKTOPDIRECTORY) + ansi936(u8"\\Tamilo游戏.lnk");
+  EXPECT_TRUE(exists(desktop));
+  DeleteFileW(wide(desktop).c_str());
+
+  HWND window = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  setup::state().hostWindowHandle = window;
+  setup::finishSetup();
+  setup::state().hostWindowHandle = nullptr;
+  const std::string menu = setup::startMenuFolder();
+  for (const char8_t* name : {u8"\\Tamilo游戏.lnk", u8"\\Tamilo升级工具.lnk", u8"\\Tamilo卸载.lnk"}) {
+    EXPECT_TRUE(exists(menu + ansi936(name))) << ansi936(name);
+  }
+  EXPECT_FALSE(exists(setup::state().runFolder + "\\tamilo.rar"));
+  EXPECT_FALSE(exists(setup::state().runFolder + "\\rarshow.exe"));
+  EXPECT_FALSE(IsWindow(window));
+
+  // The client was started.
+  HWND started = nullptr;
+  for (int i = 0; i < 200 && !started; ++i) {
+    started = FindWindowW(nullptr, L"tamilopcd.exe");
+    if (!started) Sleep(50);
+  }
+  ASSERT_TRUE(started);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(started, &pid);
+  HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid);
+  TerminateProcess(process, 0);
+  WaitForSingleObject(process, 5000);
+  CloseHandle(process);
+}
+
+}  // namespace
