@@ -10,12 +10,14 @@
 #include "engine/controls/Edit.h"
 #include "engine/core/Messages.h"
 #include "engine/services/Fonts.h"
+#include "engine/services/Images.h"
 #include "tests/engine/core/CoreTestSupport.h"
 
 using core_test::TestHost;
 using engine::Edit;
 using engine::EditCreateArgs;
 namespace EditMode = engine::EditMode;
+namespace gdip = Gdiplus::DllExports;
 
 namespace {
 
@@ -508,6 +510,106 @@ TEST(Edit, MouseSelectsText) {
   e->getSelection(&start, &end);
   EXPECT_EQ(start, 0);
   EXPECT_GT(end, 5);
+}
+
+}  // namespace
+
+namespace {
+
+// The back buffer of a window's host as a plain white page.
+void whitenBackBuffer(const TestHost& host) {
+  const SIZE size = host.host->clientSize;
+  PatBlt(host.host->backDC, 0, 0, size.cx, size.cy, WHITENESS);
+}
+
+TEST(Edit, CaretIsDrawnIntoTheWindowBackBuffer) {
+  TestHost host;
+  EditPool pool;
+  EditCreateArgs args = whiteEdit();
+  args.x = 20;
+  args.y = 20;
+  Edit* e = pool.make(host, args);
+  e->text("caret");
+  e->setFocus();
+  ASSERT_NE(e->caretImage, nullptr) << "the services asked for a caret";
+  host.host->releaseDrawing();  // as showing the window does
+  ASSERT_NE(host.host->backGraphics, nullptr);
+  EXPECT_GE(e->caretX, e->absLeft);
+  EXPECT_GE(e->caretY, e->absTop);
+
+  struct Case {
+    engine::ArgbColor colour;
+    int width;
+    COLORREF expected;
+  };
+  const Case cases[] = {{0xFF000000, 1, RGB(0, 0, 0)}, {0xFFFF0000, 2, RGB(255, 0, 0)}};
+  for (const Case& c : cases) {
+    e->caret(c.colour, c.width);
+    e->txCreateCaret(nullptr, 0, 14);
+    whitenBackBuffer(host);
+    e->drawCaret(true, true);
+    gdip::GdipFlush(host.host->backGraphics, Gdiplus::FlushIntentionSync);
+    GdiFlush();
+    HDC dc = host.host->backDC;
+    for (int dx = 0; dx < c.width; ++dx) {
+      EXPECT_EQ(GetPixel(dc, e->caretX + dx, e->caretY + 7), c.expected) << c.width;
+    }
+    EXPECT_EQ(GetPixel(dc, e->caretX + c.width, e->caretY + 7), RGB(255, 255, 255)) << c.width;
+    EXPECT_EQ(GetPixel(dc, e->caretX, e->caretY + 14), RGB(255, 255, 255)) << "14 pixels high";
+  }
+
+  // A selection hides the caret: nothing is drawn.
+  e->setSelection(0, 3);
+  whitenBackBuffer(host);
+  e->drawCaret(true, true);
+  GdiFlush();
+  EXPECT_EQ(GetPixel(host.host->backDC, e->caretX, e->caretY + 7), RGB(255, 255, 255));
+}
+
+// Set TAMILO_EDIT_SCREENSHOT to keep a window with two Edits on the screen
+// for a few seconds: one with a selection, one with its caret. Until the
+// window's composition is built in, the test composes the surfaces itself.
+TEST(Edit, ShownInAWindowForAScreenshot) {
+  if (!GetEnvironmentVariableA("TAMILO_EDIT_SCREENSHOT", nullptr, 0)) GTEST_SKIP() << "screenshot not asked for";
+  TestHost host;
+  EditPool pool;
+  EditCreateArgs args = whiteEdit();
+  args.borderStyle = engine::borderOfColor(0xFFE6E7E7);
+  args.x = 20;
+  args.y = 20;
+  args.width = 260;
+  args.height = 32;
+  const std::string chinese = testing_support::ansi936(u8"D:\\Program Files\\Tamilo客户端");
+  args.text = chinese.c_str();
+  Edit* selected = pool.make(host, args, &engine::insetEditMethods());
+  args.y = 80;
+  Edit* typing = pool.make(host, args, &engine::insetEditMethods());
+  selected->setFocus();
+  selected->setSelection(3, 16);
+  typing->setFocus();
+  typing->sendMessage(WM_KEYDOWN, VK_END, 1);
+  type(typing, "\\Games");
+
+  // The system caret the Edit keeps for the input method would blink over
+  // this test window, which, unlike the wizard's, is not layered.
+  DestroyCaret();
+  ShowWindow(host.hwnd, SW_SHOWNOACTIVATE);
+  host.host->releaseDrawing();
+  whitenBackBuffer(host);
+  for (Edit* e : {selected, typing}) {
+    BitBlt(host.host->backDC, e->absLeft, e->absTop, e->w, e->h, e->memDC, 0, 0, SRCCOPY);
+  }
+  typing->drawCaret(true, true);
+  gdip::GdipFlush(host.host->backGraphics, Gdiplus::FlushIntentionSync);
+  HDC window = GetDC(host.hwnd);
+  BitBlt(window, 0, 0, host.host->clientSize.cx, host.host->clientSize.cy, host.host->backDC, 0, 0, SRCCOPY);
+  ReleaseDC(host.hwnd, window);
+  for (int i = 0; i < 40; ++i) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    Sleep(100);
+  }
+  ShowWindow(host.hwnd, SW_HIDE);
 }
 
 }  // namespace
