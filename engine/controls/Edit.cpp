@@ -61,18 +61,6 @@ RECT intersectWith(const RectF& area, const RECT& bounds) noexcept {
   return part;
 }
 
-// Whether a window client point lies over a visible control of the list or
-// of its descendants.
-bool overAnyControl(ControlRef first, POINT point) noexcept {
-  for (ControlRef child = first; Control* c = Control::fromRef(child); child = c->nextSibling) {
-    if (c->state & ControlState::Hidden) continue;
-    const RECT r{c->absLeft, c->absTop, c->absRight, c->absBottom};
-    if (PtInRect(&r, point)) return true;
-    if (overAnyControl(c->firstChild, point)) return true;
-  }
-  return false;
-}
-
 CHARFORMATW makeCharFormat(const EditCharFormat& format) noexcept {
   CHARFORMATW cf{};
   cf.cbSize = sizeof cf;
@@ -375,8 +363,10 @@ HRESULT Edit::txGetBackStyle(TXTBACKSTYLE* style) noexcept {
   return S_OK;
 }
 
-HRESULT Edit::txGetMaxLength(DWORD*) noexcept {
-  // The limit that applies is the one set with EM_LIMITTEXT (maxLength).
+HRESULT Edit::txGetMaxLength(DWORD* length) noexcept {
+  // The limit that applies is the one set with EM_LIMITTEXT (maxLength);
+  // this answers the same limit for services that ask.
+  if (length) *length = lengthLimit;
   return S_OK;
 }
 
@@ -521,6 +511,7 @@ int Edit::scrollBarsValue(std::optional<int> value) noexcept {
 int Edit::maxLength(std::optional<int> value) noexcept {
   if (value) {
     sendServices(EM_LIMITTEXT, static_cast<WPARAM>(*value), 0);
+    lengthLimit = static_cast<DWORD>(sendServices(EM_GETLIMITTEXT));
     return *value;
   }
   return static_cast<int>(sendServices(EM_GETLIMITTEXT));
@@ -775,7 +766,7 @@ ControlRef Edit::create(const EditCreateArgs& args) noexcept {
   hideSelection = args.hideSelection.value_or(true);
   alignment = args.alignment;
   inputMode = args.inputMode;
-  if (args.passwordChar) std::memcpy(&passwordChar[0], args.passwordChar, sizeof(wchar_t));
+  if (args.passwordChar) passwordChar[0] = *args.passwordChar;
   richText = args.richText;
   borderStyle = args.borderStyle;
 
@@ -981,8 +972,9 @@ LRESULT Edit::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) noexcept
       sendServices(message, wParam, lParam);
       HostWindow* hostObject = hostWindow();
       POINT cursor{};
+      int local = 0;
       if (hostObject && GetCursorPos(&cursor) && ScreenToClient(hwnd, &cursor) &&
-          !overAnyControl(hostObject->firstChild, cursor)) {
+          !hitTest(hostObject->lastChild, cursor.x, cursor.y, &local)) {
         ReleaseCapture();
         SetCursor(globals().defaultCursor);
         hostObject->pressed = 0;

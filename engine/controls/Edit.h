@@ -65,7 +65,7 @@ struct EditCreateArgs {
   std::optional<bool> hideSelection;  // default true
   int alignment = 0;
   int inputMode = EditMode::Normal;
-  const void* passwordChar = nullptr;  // bytes whose first UTF-16 character is used
+  std::optional<wchar_t> passwordChar;  // default U+25CF
   bool richText = false;
   BorderStyle borderStyle = BorderStyle::None;  // None: the skin is drawn
   std::optional<bool> visible;
@@ -138,6 +138,7 @@ struct Edit : Control {
   HDC alphaDC = nullptr;
   HBITMAP alphaBitmap = nullptr;
   bool servicesActive = false;  // OnTxInPlaceActivate answered
+  DWORD lengthLimit = 32767;  // the services' limit for a new control
   bool painting = false;
   bool repaintPending = false;
 

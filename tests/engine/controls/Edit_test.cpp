@@ -516,24 +516,55 @@ TEST(Edit, MouseSelectsText) {
 
 namespace {
 
-// The back buffer of a window's host as a plain white page.
-void whitenBackBuffer(const TestHost& host) {
-  const SIZE size = host.host->clientSize;
-  PatBlt(host.host->backDC, 0, 0, size.cx, size.cy, WHITENESS);
-}
+// A window that is not layered, over a white background, ready for composing.
+struct WhiteWindow {
+  TestHost test{options()};
 
-TEST(Edit, CaretIsDrawnIntoTheWindowBackBuffer) {
-  TestHost host;
+  WhiteWindow() {
+    test.host->setMargins(0, 0, 0, 0, false);
+    fill(test.host->backgroundBitmap);
+    fill(test.host->backBitmap);
+    test.host->ready = 1;
+  }
+  ~WhiteWindow() {
+    if (IsWindowVisible(test.hwnd)) ShowWindow(test.hwnd, SW_HIDE);  // destroying a shown window is slow
+  }
+  static engine::AttachOptions options() {
+    engine::AttachOptions o;
+    o.alpha = -1;
+    o.captionButtons = 0;
+    return o;
+  }
+  static void fill(HBITMAP bitmap) {
+    DIBSECTION section{};
+    if (GetObjectW(bitmap, sizeof section, &section) != static_cast<int>(sizeof section)) return;
+    auto* p = static_cast<uint32_t*>(section.dsBm.bmBits);
+    for (long i = 0, n = section.dsBm.bmWidth * std::abs(section.dsBm.bmHeight); i < n; ++i) p[i] = kWhite;
+  }
+  COLORREF backPixel(int x, int y) const {
+    GdiFlush();
+    return GetPixel(test.host->backDC, x, y);
+  }
+};
+
+TEST(Edit, CaretIsDrawnIntoTheWindowBackBufferAndErasedByComposing) {
+  WhiteWindow window;
   EditPool pool;
   EditCreateArgs args = whiteEdit();
   args.x = 20;
   args.y = 20;
-  Edit* e = pool.make(host, args);
+  args.textColor = 0xFF0000FF;
+  Edit* e = pool.make(window.test, args);
   e->text("caret");
   e->setFocus();
   ASSERT_NE(e->caretImage, nullptr) << "the services asked for a caret";
-  host.host->releaseDrawing();  // as showing the window does
-  ASSERT_NE(host.host->backGraphics, nullptr);
+  ASSERT_NE(window.test.host->backGraphics, nullptr);
+  // The text reached the window: blue ink inside the Edit's rectangle.
+  bool ink = false;
+  for (int x = e->absLeft; x < e->absRight && !ink; ++x) {
+    for (int y = e->absTop; y < e->absBottom && !ink; ++y) ink = window.backPixel(x, y) != RGB(255, 255, 255);
+  }
+  EXPECT_TRUE(ink);
   EXPECT_GE(e->caretX, e->absLeft);
   EXPECT_GE(e->caretY, e->absTop);
 
@@ -546,34 +577,35 @@ TEST(Edit, CaretIsDrawnIntoTheWindowBackBuffer) {
   for (const Case& c : cases) {
     e->caret(c.colour, c.width);
     e->txCreateCaret(nullptr, 0, 14);
-    whitenBackBuffer(host);
+    e->sendMessage(WM_KEYDOWN, VK_END, 1);  // the caret after the text, on white
+    const COLORREF under = window.backPixel(e->caretX, e->caretY + 7);
     e->drawCaret(true, true);
-    gdip::GdipFlush(host.host->backGraphics, Gdiplus::FlushIntentionSync);
-    GdiFlush();
-    HDC dc = host.host->backDC;
+    gdip::GdipFlush(window.test.host->backGraphics, Gdiplus::FlushIntentionSync);
     for (int dx = 0; dx < c.width; ++dx) {
-      EXPECT_EQ(GetPixel(dc, e->caretX + dx, e->caretY + 7), c.expected) << c.width;
+      EXPECT_EQ(window.backPixel(e->caretX + dx, e->caretY + 7), c.expected) << c.width;
     }
-    EXPECT_EQ(GetPixel(dc, e->caretX + c.width, e->caretY + 7), RGB(255, 255, 255)) << c.width;
-    EXPECT_EQ(GetPixel(dc, e->caretX, e->caretY + 14), RGB(255, 255, 255)) << "14 pixels high";
+    EXPECT_EQ(window.backPixel(e->caretX + c.width, e->caretY + 7), RGB(255, 255, 255)) << c.width;
+    EXPECT_EQ(window.backPixel(e->caretX, e->caretY + 14), RGB(255, 255, 255)) << "14 pixels high";
+    // The next blink composes the controls again over the caret.
+    e->drawCaret(false, false);
+    EXPECT_EQ(window.backPixel(e->caretX, e->caretY + 7), under);
   }
 
   // A selection hides the caret: nothing is drawn.
   e->setSelection(0, 3);
-  whitenBackBuffer(host);
+  const COLORREF under = window.backPixel(e->caretX, e->caretY + 7);
   e->drawCaret(true, true);
-  GdiFlush();
-  EXPECT_EQ(GetPixel(host.host->backDC, e->caretX, e->caretY + 7), RGB(255, 255, 255));
+  EXPECT_EQ(window.backPixel(e->caretX, e->caretY + 7), under);
 }
 
 // Set TAMILO_EDIT_SCREENSHOT to keep a window with two Edits on the screen
-// for a few seconds: one with a selection, one with its caret. Until the
-// window's composition is built in, the test composes the surfaces itself.
+// for a few seconds: one with a selection, one with its caret.
 TEST(Edit, ShownInAWindowForAScreenshot) {
   if (!GetEnvironmentVariableA("TAMILO_EDIT_SCREENSHOT", nullptr, 0)) GTEST_SKIP() << "screenshot not asked for";
-  TestHost host;
+  WhiteWindow window;
   EditPool pool;
   EditCreateArgs args = whiteEdit();
+  args.textColor = 0xFF343434;
   args.borderStyle = engine::borderOfColor(0xFFE6E7E7);
   args.x = 20;
   args.y = 20;
@@ -581,35 +613,26 @@ TEST(Edit, ShownInAWindowForAScreenshot) {
   args.height = 32;
   const std::string chinese = testing_support::ansi936(u8"D:\\Program Files\\Tamilo客户端");
   args.text = chinese.c_str();
-  Edit* selected = pool.make(host, args, &engine::insetEditMethods());
+  args.hideSelection = false;  // the selection stays shown without the focus
+  Edit* selected = pool.make(window.test, args, &engine::insetEditMethods());
+  args.hideSelection = true;
   args.y = 80;
-  Edit* typing = pool.make(host, args, &engine::insetEditMethods());
+  Edit* typing = pool.make(window.test, args, &engine::insetEditMethods());
+  ShowWindow(window.test.hwnd, SW_SHOWNOACTIVATE);
   selected->setFocus();
   selected->setSelection(3, 16);
   typing->setFocus();
   typing->sendMessage(WM_KEYDOWN, VK_END, 1);
   type(typing, "\\Games");
-
   // The system caret the Edit keeps for the input method would blink over
   // this test window, which, unlike the wizard's, is not layered.
   DestroyCaret();
-  ShowWindow(host.hwnd, SW_SHOWNOACTIVATE);
-  host.host->releaseDrawing();
-  whitenBackBuffer(host);
-  for (Edit* e : {selected, typing}) {
-    BitBlt(host.host->backDC, e->absLeft, e->absTop, e->w, e->h, e->memDC, 0, 0, SRCCOPY);
-  }
   typing->drawCaret(true, true);
-  gdip::GdipFlush(host.host->backGraphics, Gdiplus::FlushIntentionSync);
-  HDC window = GetDC(host.hwnd);
-  BitBlt(window, 0, 0, host.host->clientSize.cx, host.host->clientSize.cy, host.host->backDC, 0, 0, SRCCOPY);
-  ReleaseDC(host.hwnd, window);
   for (int i = 0; i < 40; ++i) {
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
     Sleep(100);
   }
-  ShowWindow(host.hwnd, SW_HIDE);
 }
 
 }  // namespace
