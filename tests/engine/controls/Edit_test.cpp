@@ -3,6 +3,9 @@
 // form the setup uses.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <imm.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -258,6 +261,45 @@ TEST(Edit, PasswordModeShowsThePasswordCharacterAndKeepsTheText) {
   EXPECT_EQ(plain->passwordCharValue(L'#'), L'\u25CF');
 }
 
+TEST(Edit, PasswordModePutsTheInputMethodContextAsideWhileFocused) {
+  TestHost host;
+  EditPool pool;
+  EditCreateArgs args = whiteEdit(EditMode::Password);
+  args.passwordChar = L'*';
+  Edit* secret = pool.make(host, args);
+  Edit* plain = pool.make(host, whiteEdit());
+  EXPECT_EQ(secret->passwordChar[0], L'*');
+  auto context = [&] {
+    HIMC himc = ImmGetContext(host.hwnd);
+    if (himc) ImmReleaseContext(host.hwnd, himc);
+    return himc;
+  };
+  const HIMC before = context();
+  if (!before) GTEST_SKIP() << "the window has no input-method context here";
+  secret->setFocus();
+  EXPECT_EQ(context(), nullptr);
+  EXPECT_EQ(secret->savedImeContext, before);
+  type(secret, "pw");
+  EXPECT_EQ(secret->text(std::nullopt), "pw");
+  plain->setFocus();
+  EXPECT_EQ(context(), before);
+  EXPECT_EQ(secret->savedImeContext, nullptr);
+}
+
+TEST(Edit, RightClickTakesTheFocusWithoutAMenuToOpen) {
+  TestHost host;
+  EditPool pool;
+  for (int mode : {EditMode::Normal, EditMode::Password}) {
+    Edit* e = pool.make(host, whiteEdit(mode));
+    e->text("text");
+    ASSERT_FALSE(e->hasFocus());
+    e->sendMessage(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(5, 5));
+    e->sendMessage(WM_RBUTTONUP, 0, MAKELPARAM(5, 5));
+    EXPECT_TRUE(e->hasFocus()) << mode;
+    EXPECT_EQ(e->text(std::nullopt), "text");
+  }
+}
+
 TEST(Edit, TextIsDrawnIntoTheSurfaceAndFramedByTheBorder) {
   TestHost host;
   EditPool pool;
@@ -392,6 +434,21 @@ TEST(Edit, ScrollBarsTakeElevenPixelsFromTheTextArea) {
   DWORD bars = 0;
   e->txGetScrollBars(&bars);
   EXPECT_EQ(bars & (WS_HSCROLL | WS_VSCROLL), DWORD{WS_HSCROLL | WS_VSCROLL});
+}
+
+TEST(Edit, ResizingLaysTheTextOutAgain) {
+  TestHost host;
+  EditPool pool;
+  EditCreateArgs args = whiteEdit();
+  args.borderStyle = engine::BorderStyle::Solid;
+  Edit* e = pool.make(host, args);
+  e->text("kept");
+  e->move(std::nullopt, std::nullopt, 320, 40, true);
+  EXPECT_EQ(e->clientRect.right, 318);
+  EXPECT_EQ(e->clientRect.bottom, 38);
+  EXPECT_EQ(e->extent.cx, MulDiv(316, 2540, e->dpiX));
+  EXPECT_EQ(e->text(std::nullopt), "kept");
+  EXPECT_EQ(pixel(e, 319, 39) >> 24, 0xFFu) << "the new surface is painted";
 }
 
 TEST(Edit, MultiLineLinesUndoAndSearch) {
@@ -578,7 +635,6 @@ TEST(Edit, CaretIsDrawnIntoTheWindowBackBufferAndErasedByComposing) {
     e->caret(c.colour, c.width);
     e->txCreateCaret(nullptr, 0, 14);
     e->sendMessage(WM_KEYDOWN, VK_END, 1);  // the caret after the text, on white
-    const COLORREF under = window.backPixel(e->caretX, e->caretY + 7);
     e->drawCaret(true, true);
     gdip::GdipFlush(window.test.host->backGraphics, Gdiplus::FlushIntentionSync);
     for (int dx = 0; dx < c.width; ++dx) {
@@ -588,7 +644,7 @@ TEST(Edit, CaretIsDrawnIntoTheWindowBackBufferAndErasedByComposing) {
     EXPECT_EQ(window.backPixel(e->caretX, e->caretY + 14), RGB(255, 255, 255)) << "14 pixels high";
     // The next blink composes the controls again over the caret.
     e->drawCaret(false, false);
-    EXPECT_EQ(window.backPixel(e->caretX, e->caretY + 7), under);
+    EXPECT_EQ(window.backPixel(e->caretX, e->caretY + 7), RGB(255, 255, 255));
   }
 
   // A selection hides the caret: nothing is drawn.
