@@ -5,8 +5,6 @@ extern "C" {
 VZ_EXPORT intptr_t vz_bindObject(intptr_t, intptr_t, intptr_t) { return 0; }
 VZ_EXPORT intptr_t vz_unbindObject(intptr_t, intptr_t) { return 0; }
 VZ_EXPORT intptr_t vz_makeMethodThunk(intptr_t, intptr_t) { return 0; }
-VZ_EXPORT intptr_t vz_createTextServices(intptr_t, intptr_t, intptr_t) { return 0; }
-VZ_EXPORT intptr_t vz_releaseTextServices(intptr_t, intptr_t) { return 0; }
 VZ_EXPORT intptr_t vz_setResourceLoader(intptr_t) { return 0; }
 VZ_EXPORT intptr_t vz_animateWindow(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t,
                                     intptr_t, intptr_t, intptr_t) {
