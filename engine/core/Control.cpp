@@ -864,6 +864,8 @@ LRESULT Control::onDestroyMessage() noexcept {
   destroyEventTable(events);
   destroyChildList(firstChild);
   dropFocusCaptureHover(true, false);
+  // A later control at the same address must not inherit this one's access key.
+  if (HostWindow* hostObject = hostWindow()) hostObject->setAccessKey(self, 0);
   unlink();
   // Left in the tab list, the zeroed link would cut off every later entry.
   removeFromTabOrder();
