@@ -6,9 +6,11 @@
 #include <objidl.h>
 #include <gdiplus.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "engine/core/Composition.h"
 #include "engine/core/Control.h"
@@ -96,6 +98,12 @@ double meanMs(Step step) {
   return watch.elapsedMs() / kRepetitions;
 }
 
+double median(std::vector<double> values) {
+  if (values.empty()) return 0.0;
+  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+  return values[values.size() / 2];
+}
+
 void pump() {
   MSG msg;
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
@@ -141,18 +149,46 @@ int main(int argc, char** argv) {
   ShowWindow(window, SW_SHOWNOACTIVATE);
   pump();
 
+  // The repaint and the bare screen update are timed in turn, so that the
+  // load of a shared machine weighs on both alike; medians drop the outliers.
   SolidControl* control = makeSolid(window, 40, 40, 100, 30);
-  const double repaintMs = meanMs([&](int i) {
+  auto repaint = [&](int i) {
     control->colour = (i & 1) ? 0xFF3080E0 : 0xFFE08030;
     control->redraw();
-  });
-
-  const double updateMs = meanMs([&](int) {
+  };
+  auto bareUpdate = [&] {
     SIZE size{kWindowWidth, kWindowHeight};
     POINT source{0, 0};
     BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
     UpdateLayeredWindow(window, nullptr, nullptr, &size, host->backDC, &source, 0, &blend, ULW_ALPHA);
-  });
+  };
+  for (int i = 0; i < kWarmUp; ++i) {
+    repaint(i);
+    bareUpdate();
+  }
+  std::vector<double> repaintTimes;
+  std::vector<double> updateTimes;
+  for (int i = 0; i < kRepetitions; ++i) {
+    Stopwatch a;
+    repaint(i);
+    repaintTimes.push_back(a.elapsedMs());
+    Stopwatch b;
+    bareUpdate();
+    updateTimes.push_back(b.elapsedMs());
+  }
+  const double repaintMs = median(repaintTimes);
+  const double updateMs = median(updateTimes);
+  // The engine's own share of a repaint: drawing into the surface while the
+  // window is held (nothing composed or shown). The screen update is Wine's.
+  host->holdDrawing();
+  std::vector<double> surfaceTimes;
+  for (int i = 0; i < kRepetitions; ++i) {
+    Stopwatch a;
+    repaint(i);
+    surfaceTimes.push_back(a.elapsedMs());
+  }
+  host->releaseDrawing();
+  const double surfaceMs = median(surfaceTimes);
 
   // Fifty controls in a grid over the content area (the first one included).
   for (int i = 1; i < 50; ++i) makeSolid(window, 10 + (i % 10) * 68, 90 + (i / 10) * 60, 60, 40);
@@ -163,6 +199,7 @@ int main(int argc, char** argv) {
   });
 
   std::printf("repaint_present_ms: %.4f ms\n", repaintMs);
+  std::printf("repaint_surface_only_ms: %.4f ms\n", surfaceMs);
   std::printf("update_layered_window_ms: %.4f ms\n", updateMs);
   std::printf("compose_all_50_ms: %.4f ms\n", composeMs);
   std::printf("present_overhead_ratio: %.3f\n", updateMs > 0 ? repaintMs / updateMs : 0.0);

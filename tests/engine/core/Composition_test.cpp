@@ -422,6 +422,26 @@ TEST_F(CompositionTest, ANonLayeredWindowInvalidatesExactlyTheChangedRectangle) 
   ReleaseDC(hwnd, dc);
 }
 
+TEST_F(CompositionTest, PresentingANonLayeredWindowGivesTheSystemACopyOfTheWindowShape) {
+  Window window(-1);
+  HostWindow& host = window.host();
+  ASSERT_EQ(host.windowRegion, nullptr);
+  host.windowRegion = CreateRectRgn(kMargin, kMargin, 300 - kMargin, 200 - kMargin);
+  host.ready = 0;
+  host.presentWindow();
+  EXPECT_EQ(host.ready, 1);
+
+  HRGN applied = CreateRectRgn(0, 0, 0, 0);
+  ASSERT_EQ(GetWindowRgn(window.test.hwnd, applied), SIMPLEREGION);
+  EXPECT_TRUE(EqualRgn(applied, host.windowRegion)) << "the window's own region must stay usable";
+  DeleteObject(applied);
+  // Presenting again hands over a fresh copy each time.
+  host.presentWindow();
+  RECT box{};
+  EXPECT_EQ(GetRgnBox(host.windowRegion, &box), SIMPLEREGION);
+  EXPECT_EQ(box.right, 300 - kMargin);
+}
+
 std::vector<intptr_t> sizeEvents;
 intptr_t onWindowSize(intptr_t window, intptr_t width, intptr_t height, intptr_t) {
   sizeEvents.insert(sizeEvents.end(), {window, width, height});
