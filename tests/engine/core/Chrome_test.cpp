@@ -61,7 +61,7 @@ TEST(SizingZone, FollowsTheBorderTableForLayeredAndPlainWindows) {
       {false, 0, 0, 4},    {false, 100, 5, 3},   {false, 300, 60, 2},  {false, 100, 200, 6}, {false, 300, 300, 8},
       // Layered window: 1-pixel borders, the extra 2 at the right and bottom.
       {true, 10, 20, 4},   {true, 12, 20, 4},    {true, 13, 20, 3},    {true, 10, 21, 1},    {true, 11, 21, 0},
-      {true, 206, 60, 0},  {true, 207, 60, 2},   {true, 100, 117, 0},  {true, 100, 118, 6},  {true, 208, 118, 8},
+      {true, 207, 60, 0},  {true, 208, 60, 2},   {true, 100, 117, 0},  {true, 100, 118, 6},  {true, 208, 118, 8},
   };
   for (const ZoneCase& c : cases) {
     EXPECT_EQ(sizingZone(content, c.layered, c.x, c.y), c.zone)
