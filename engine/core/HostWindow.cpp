@@ -14,6 +14,7 @@
 #include "engine/core/EngineGlobals.h"
 #include "engine/core/Input.h"
 #include "engine/core/Messages.h"
+#include "engine/core/PopupMenu.h"
 #include "engine/core/Surface.h"
 #include "engine/core/SysButton.h"
 #include "engine/services/CallRoutine.h"
@@ -734,7 +735,7 @@ constexpr HostWindowMethods kHostWindowMethods = {
     .registerHotKey = nullptr,
     .unregisterHotKey = nullptr,
     .trayIcon = nullptr,
-    .windowPopupMenu = nullptr,
+    .windowPopupMenu = &windowPopupMenu,
     .showWindowAnimated = thunk<&HostWindow::showWindowAnimated>,
     .setCloseAnimation = thunk<&HostWindow::setCloseAnimation>,
     .setBackgroundOffset = thunk<&HostWindow::setBackgroundOffset>,
