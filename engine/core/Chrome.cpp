@@ -8,6 +8,7 @@
 #include <new>
 
 #include "engine/core/EngineGlobals.h"
+#include "engine/core/Input.h"
 #include "engine/core/Messages.h"
 #include "engine/core/SysButton.h"
 #include "engine/services/Drawing.h"
@@ -108,6 +109,10 @@ bool sizingBorderCheck(HostWindow& host, UINT message, LPARAM lParam) noexcept {
   return true;
 }
 
+bool sizingBorderTakes(HostWindow& host, UINT message, LPARAM lParam) {
+  return sizingBorderCheck(host, message, lParam);
+}
+
 // ---- Maximum and minimum size ----
 
 void fillMinMaxInfo(const HostWindow& host, const WorkArea& area, MINMAXINFO& info) noexcept {
@@ -152,7 +157,7 @@ LRESULT onGetMinMaxInfo(HostWindow& host, LPARAM lParam) noexcept {
   return 0;
 }
 
-// ---- Minimised windows, style hygiene ----
+// ---- Minimised windows ----
 
 void keepMinimisedCaption(const HostWindow& host, RECT& proposed) noexcept {
   const LONG least = host.contentMargins.top - host.contentMargins.bottom + host.captionHeight;
@@ -163,11 +168,6 @@ LRESULT onNcCalcSize(HostWindow& host, LPARAM lParam) noexcept {
   auto* params = reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam);
   if (params && IsIconic(host.hwnd)) keepMinimisedCaption(host, params->rgrc[0]);
   return 1;
-}
-
-void removeSystemFrame(HWND window) noexcept {
-  const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
-  if (style & (WS_DLGFRAME | WS_BORDER)) helper::removeWindowStyle(window, WS_DLGFRAME | WS_BORDER, false);
 }
 
 // ---- Caption ----

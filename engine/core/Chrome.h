@@ -39,9 +39,6 @@ void keepMinimisedCaption(const HostWindow& host, RECT& proposed) noexcept;
 // rectangle is adjusted first. Returns 1.
 LRESULT onNcCalcSize(HostWindow& host, LPARAM lParam) noexcept;
 
-// WM_STYLECHANGED: a system frame must not come back.
-void removeSystemFrame(HWND window) noexcept;
-
 // Makes the SysButtons that captionButtons asks for (close, maximise,
 // minimise, menu, skin, report, settings, in that order), placed from the
 // right edge of the content; they are listed in captionButtonObjects.
