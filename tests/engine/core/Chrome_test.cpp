@@ -383,6 +383,32 @@ TEST_F(CaptionButtons, TheMaximiseButtonShowsRestoreWhileTheWindowIsMaximised) {
   EXPECT_EQ(alphaMismatches(*max, 0, 26), 0);
 }
 
+TEST_F(CaptionButtons, ACaptionDoubleClickMaximisesAndTheButtonFollowsTheWindowState) {
+  HostWindow& host = *host_.host;
+  host.captionHeight = 30;
+  host.releaseDrawing();
+  SysButton* max = button(SysButtonKind::Maximize);
+  SysButton* close = button(SysButtonKind::Close);
+  ASSERT_TRUE(max && close);
+  const int closeGap = 268 - close->right;
+
+  // An empty point of the caption band: no control there.
+  SendMessageW(host.hwnd, WM_LBUTTONDBLCLK, 0, MAKELPARAM(60, 15));
+  ASSERT_TRUE(IsZoomed(host.hwnd));
+  EXPECT_EQ(alphaMismatches(*max, 89, 78), 0);
+  // The buttons keep their distance to the right edge of the larger window.
+  const int width = host.contentRect.right - host.contentRect.left;
+  EXPECT_GT(width, 268);
+  EXPECT_EQ(width - close->right, closeGap);
+
+  SendMessageW(host.hwnd, WM_LBUTTONDBLCLK, 0, MAKELPARAM(60, 15));
+  EXPECT_FALSE(IsZoomed(host.hwnd));
+  EXPECT_EQ(alphaMismatches(*max, 0, 26), 0);
+  EXPECT_EQ(268 - close->right, closeGap);
+  // Hidden first: destroying a shown window is slow without a window manager.
+  ShowWindow(host.hwnd, SW_HIDE);
+}
+
 TEST_F(CaptionButtons, APressShowsDownAtOnceAndHoverFades) {
   SysButton* close = button(SysButtonKind::Close);
   ASSERT_TRUE(close);
