@@ -15,6 +15,7 @@
 #include "engine/core/HostWindow.h"
 #include "engine/core/Messages.h"
 #include "engine/core/Paint.h"
+#include "engine/core/PopupMenu.h"
 #include "engine/core/Surface.h"
 #include "engine/services/CallRoutine.h"
 #include "engine/services/HelperLibrary.h"
@@ -1429,7 +1430,7 @@ constexpr ControlMethods kControlMethods = {
     .font = thunk<&Control::font>,
     .className = thunk<&Control::className>,
     .mouseTrack = thunk<&Control::mouseTrack>,
-    .popupMenu = nullptr,
+    .popupMenu = &controlPopupMenu,
     .setTimer = thunk<&Control::setTimer>,
     .textRenderingHint = thunk<&Control::textRenderingHint>,
     .hostTheme = thunk<&Control::hostTheme>,

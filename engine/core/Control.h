@@ -341,7 +341,9 @@ struct ControlMethods {
   Gdiplus::GpFont* (*font)(ControlRef, std::optional<Gdiplus::GpFont*>) noexcept;
   const char* (*className)(ControlRef, std::optional<const char*>) noexcept;
   int (*mouseTrack)(ControlRef, std::optional<int>) noexcept;
-  const void* popupMenu;  // popup menus for a control, built with the menus
+  // Opens a PopupMenu (by reference) with the control as its command target;
+  // x = y = 0 opens it at the cursor.
+  void (*popupMenu)(ControlRef, ControlRef menu, int x, int y) noexcept;
   int (*setTimer)(ControlRef, int) noexcept;
   int (*textRenderingHint)(ControlRef, std::optional<int>) noexcept;
   intptr_t (*hostTheme)(ControlRef) noexcept;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/core/Control.h"
+#include "engine/core/SysButton.h"
 #include "engine/services/HelperLibrary.h"
 
 namespace engine {
@@ -20,7 +21,7 @@ struct ClassSlot {
 
 std::array<ClassSlot, 17>& classSlots() noexcept {
   static std::array<ClassSlot, 17> slots = {{
-      {{"SysButton", 1, &makePlainPrototype}, 0},
+      {{"SysButton", 1, &makeSysButtonPrototype}, 0},
       {{"Label", 2, &makePlainPrototype}, 0},
       {{"ImageBox", 3, &makePlainPrototype}, 0},
       {{"Button", 4, &makePlainPrototype}, 0},

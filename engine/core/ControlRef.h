@@ -15,7 +15,7 @@ namespace engine {
 
 using ControlRef = intptr_t;
 
-enum class RefKind : uint8_t { Control = 1, HostWindow = 2 };
+enum class RefKind : uint8_t { Control = 1, HostWindow = 2, PopupMenu = 3 };
 
 // Makes `ref` resolvable as an object of `kind`. Registering again replaces the kind.
 void registerLiveRef(ControlRef ref, RefKind kind) noexcept;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/ControlClassRegistry.h"
+#include "engine/core/PopupMenu.h"
 #include "engine/services/Animation.h"
 #include "engine/services/Bytes.h"
 #include "engine/services/Fonts.h"
@@ -232,6 +233,9 @@ void initEngine(const InitEngineOptions& o) noexcept {
   }
   HCURSOR press = o.pressCursorData ? cursorFromBytes(*o.pressCursorData) : nullptr;
   g.pressCursor = press ? press : g.defaultCursor;
+
+  // The shared context menu of Edit controls lives as long as the process.
+  if (!PopupMenu::fromRef(g.editMenu)) g.editMenu = buildEditMenu();
 }
 
 WorkArea getWorkArea() noexcept {

@@ -9,11 +9,14 @@
 #include <cmath>
 #include <new>
 
+#include "engine/core/Chrome.h"
 #include "engine/core/Composition.h"
 #include "engine/core/EngineGlobals.h"
 #include "engine/core/Input.h"
 #include "engine/core/Messages.h"
+#include "engine/core/PopupMenu.h"
 #include "engine/core/Surface.h"
+#include "engine/core/SysButton.h"
 #include "engine/services/CallRoutine.h"
 #include "engine/services/HelperLibrary.h"
 
@@ -205,8 +208,8 @@ int HostWindow::attachWindow(HWND window, const AttachOptions& options) noexcept
 
   if (captionButtons) {
     captionInset = (std::max(captionHeight, 16) - 16) / 2;
-    // The caption controls are made by the caption classes (icon, title,
-    // SysButtons), laid out by layoutCaption.
+    // The icon and title controls are made by their classes; the buttons here.
+    createCaptionButtons(*this);
   }
 
   paintWindowFrame(backgroundPicture, options.backgroundColor ? static_cast<int>(color) : -1, -1);
@@ -320,8 +323,10 @@ LRESULT HostWindow::hostWindowProc(UINT message, WPARAM wParam, LPARAM lParam) n
     case WM_NCHITTEST:
       return HTCLIENT;
     case WM_NCCALCSIZE:
-      if (wParam) return 1;  // no non-client area
+      if (wParam) return onNcCalcSize(*this, lParam);  // no non-client area
       break;
+    case WM_GETMINMAXINFO:
+      return onGetMinMaxInfo(*this, lParam);
     case WM_NCACTIVATE:
       return 1;
     case WM_SETCURSOR:
@@ -602,8 +607,11 @@ int HostWindow::border(std::optional<int> on) noexcept {
 ControlRef HostWindow::captionButton(int kind) const noexcept {
   if (kind == 1) return iconControl;
   if (kind == 2) return titleControl;
-  // SysButtons are made by the caption work; each is listed under its kind.
-  (void)kind;
+  if (!captionButtonObjects) return 0;
+  for (const ControlRef button : *captionButtonObjects) {
+    const SysButton* b = SysButton::fromRef(button);
+    if (b && b->buttonKind == kind) return button;
+  }
   return 0;
 }
 
@@ -784,7 +792,7 @@ constexpr HostWindowMethods kHostWindowMethods = {
     .registerHotKey = nullptr,
     .unregisterHotKey = nullptr,
     .trayIcon = nullptr,
-    .windowPopupMenu = nullptr,
+    .windowPopupMenu = &windowPopupMenu,
     .showWindowAnimated = thunk<&HostWindow::showWindowAnimated>,
     .setCloseAnimation = thunk<&HostWindow::setCloseAnimation>,
     .setBackgroundOffset = thunk<&HostWindow::setBackgroundOffset>,

@@ -315,7 +315,8 @@ struct HostWindowMethods {
   const void* registerHotKey;
   const void* unregisterHotKey;
   const void* trayIcon;
-  const void* windowPopupMenu;
+  // Opens a PopupMenu (by reference); the window receives the command.
+  void (*windowPopupMenu)(ControlRef, ControlRef menu, int x, int y) noexcept;
   intptr_t (*showWindowAnimated)(ControlRef, const intptr_t*, size_t) noexcept;
   void (*setCloseAnimation)(ControlRef, const intptr_t (&)[8]) noexcept;
   void (*setBackgroundOffset)(ControlRef, int, int) noexcept;
