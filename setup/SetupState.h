@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+namespace engine {
+struct HostWindow;
+}  // namespace engine
+
 namespace setup {
 
 struct SetupState {
@@ -15,6 +19,7 @@ struct SetupState {
   std::string installDir;                 // parent folder of the client's folder "tamilo"
   std::string gameDir;                    // parent folder of the game library folder "tamilopc"
   HWND hostWindowHandle = nullptr;        // the wizard's top-level window
+  engine::HostWindow* hostWindow = nullptr;  // the engine object driving it; made by the process entry
   std::string archiverPath;               // the written-out archiver, empty until found
   std::atomic<uint32_t> slideToken{0};    // the page slide that may still run
 };

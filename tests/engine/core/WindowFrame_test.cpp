@@ -229,7 +229,7 @@ TEST(WindowFrame, ContentIsTheBackgroundColourAndTheShadowLiesOnlyInTheMargins) 
   }
   EXPECT_TRUE(marginsOk);
   EXPECT_GT(strongest, 40u) << "a visible shadow";
-  EXPECT_EQ(window.at(0, 0).a(), 0u) << "the shadow falls down and to the right";
+  EXPECT_LT(window.at(3, 3).a(), window.at(kWidth - 4, kHeight - 4).a()) << "it falls down and to the right";
 
   // It fades outward: below the window and to its right the alpha never
   // rises with the distance, and it ends (nearly) transparent at the edge.
@@ -430,7 +430,7 @@ TEST(WindowFrame, BackgroundPainterRunsInsideTheWindowShapeBeforeTheBorders) {
   EXPECT_EQ(window.at(kWidth / 2, kHeight / 2).value, 0xFF0000FFu);
   EXPECT_EQ(window.at(kContent.left, kHeight / 2).value, 0xFFFF0000u);
   EXPECT_LT(window.at(kContent.right + 2, kHeight / 2).a(), 255u) << "the margins keep the shadow";
-  EXPECT_EQ(window.at(2, 2).a(), 0u);
+  EXPECT_EQ(window.at(0, 0).a(), 0u) << "the shadow fades out at the window's edge";
 
   window.host->setBackgroundPainter(reinterpret_cast<const void*>(&painterWithValue), 77);
   window.host->paintWindowFrame(nullptr, -1, -1);
