@@ -11,6 +11,10 @@
 
 #include "engine/core/ControlRef.h"
 
+namespace engine {
+struct HostWindow;
+}  // namespace engine
+
 namespace setup {
 
 using engine::ControlRef;
@@ -29,7 +33,7 @@ struct SetupState {
   std::string installDir;                 // parent folder of the client's folder "tamilo"
   std::string gameDir;                    // parent folder of the game library folder "tamilopc"
   HWND hostWindowHandle = nullptr;        // the wizard's top-level window
-  ControlRef hostWindow = 0;              // its engine object
+  engine::HostWindow* hostWindow = nullptr;  // the engine object driving it; made by the process entry
   // The wizard's controls, 0 until the wizard has made them; whoever changes
   // one from another thread skips it while its reference is 0.
   std::array<ControlRef, 4> pages{};

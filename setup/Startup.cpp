@@ -1,6 +1,10 @@
 #include "setup/Startup.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "engine/core/EngineStartup.h"
+#include "engine/core/HostWindow.h"
 #include "engine/services/MemoryModule.h"
 #include "resources/ResourceIds.h"
 #include "setup/Registry.h"
@@ -80,6 +84,20 @@ void* loadHelperLibrary() noexcept {
   return engine::loadMemoryModule(library.data, library.size);
 }
 
+int attachWizardWindow(engine::HostWindow& host, HWND window) noexcept {
+  engine::AttachOptions options;
+  options.backgroundColor = 0xFFFFFF;
+  options.captionButtons = engine::Caption::Title;
+  options.alpha = 255;
+  options.fillType = 0;
+  if (!host.attachWindow(window, options)) return 0;
+  host.setMargins(8, 8, -8, -8, true);
+  intptr_t closeEffect[8] = {};
+  std::copy_n(kWindowEffect, 8, closeEffect);
+  host.setCloseAnimation(closeEffect);
+  return 1;
+}
+
 WPARAM runModalLoop(HWND window) noexcept {
   MSG msg{};
   while (IsWindow(window)) {
@@ -114,7 +132,11 @@ int startSetup() noexcept {
   window.showInTaskbar = true;
   s.hostWindowHandle = engine::createHostWindow(window);
 
-  ShowWindow(s.hostWindowHandle, SW_SHOWNORMAL);
+  if (s.hostWindow && attachWizardWindow(*s.hostWindow, s.hostWindowHandle)) {
+    s.hostWindow->showWindowAnimated(kWindowEffect, std::size(kWindowEffect));
+  } else {
+    ShowWindow(s.hostWindowHandle, SW_SHOWNORMAL);
+  }
   runModalLoop(s.hostWindowHandle);
   engine::freeMemoryModule(helperModule);
   return 0;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/EngineStartup.h"
+#include "engine/core/HostWindow.h"
 
 namespace setup {
 
@@ -35,6 +36,16 @@ struct DefaultFolders {
 // Maps the helper library carried in the program's image from memory;
 // nullptr when it is missing or cannot be loaded.
 [[nodiscard]] void* loadHelperLibrary() noexcept;
+
+// The wizard window's show effect, also played when it closes.
+inline constexpr intptr_t kWindowEffect[9] = {3, 0, 0, 3, 0, 0, 1, 0, 0};
+
+// Makes `window` the engine window `host` drives, as the wizard wants it:
+// white, layered, with the title as its only caption control, the theme's
+// shadow in an 8-pixel band on every side, and the close effect recorded.
+// A background painter goes on `host` before, since attaching paints the
+// background for the first time. 1 when attached, 0 when `window` cannot be attached.
+int attachWizardWindow(engine::HostWindow& host, HWND window) noexcept;
 
 // Pumps messages while the window exists; the wParam of the last message taken.
 WPARAM runModalLoop(HWND window) noexcept;

@@ -90,6 +90,38 @@ def shadow(w, h, content, offset, blur, alpha, body=None, border=None):
     return im
 
 
+def window_shadow(w, h, content, ramp, strength, weight_x, weight_y):
+    """The shadow around a top-level window. The picture is nine-grid
+    stretched over the whole layered window, so its outer rows and columns
+    land on the window's outer band whatever margins the window keeps: the
+    alpha therefore rises with the distance from the picture's outer edge
+    (0 at the edge, full after `ramp` pixels) rather than from the content,
+    and a narrow band (the setup keeps 8 pixels) still shows a soft shadow.
+    Weights that grow to the right and downwards across the content
+    (`content`: left, top, right, bottom) make it fall that way; they stay
+    constant across each band, so that every band only fades outward."""
+    left, top, right, bottom = content
+
+    def across(v, low, high):
+        return min(max((v - low) / (high - low), 0.0), 1.0)
+
+    im = Image.new("RGBA", (w, h), (0, 0, 0, 0))
+
+    def rise(e):
+        t = min(max(e / ramp, 0.0), 1.0)
+        return t * t * (3 - 2 * t)
+
+    for y in range(h):
+        ey = min(y + 0.5, h - y - 0.5)
+        wy = weight_y[0] + (weight_y[1] - weight_y[0]) * across(y, top, bottom)
+        for x in range(w):
+            ex = min(x + 0.5, w - x - 0.5)
+            wx = weight_x[0] + (weight_x[1] - weight_x[0]) * across(x, left, right)
+            a = strength * wx * wy * rise(ex) * rise(ey)
+            im.putpixel((x, y), (0, 0, 0, int(round(a))))
+    return im
+
+
 # ---------------------------------------------------------------- caption buttons
 
 def caption_face(w, h, state, close=False):
@@ -255,7 +287,7 @@ def main():
 
     # Window shadows: the visible window sits at the margins, the shadow falls
     # down and to the right. Menu: white body, grey border and a close shadow.
-    paste(sheet, shadow(72, 72, (15, 9, 55, 49), (1, 3), 4.2, 110), 105, 0)
+    paste(sheet, window_shadow(72, 72, (15, 9, 55, 49), 12.0, 140, (0.55, 0.9), (0.5, 1.0)), 105, 0)
     paste(sheet, shadow(51, 54, (8, 7, 41, 43), (1, 2), 3.0, 95), 270, 0)
     paste(sheet, shadow(30, 25, (5, 4, 21, 16), (1, 2), 2.2, 90, body=WHITE,
                         border=(214, 214, 214, 255)), 190, 0)

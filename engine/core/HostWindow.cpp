@@ -147,7 +147,6 @@ int HostWindow::attachWindow(HWND window, const AttachOptions& options) noexcept
   movable = options.movable.value_or(1);
   cornerDiameter = corner;
   backgroundColor = color;
-  backgroundPicture = options.backgroundPicture;
 
   heapFree(trackInfo);
   trackInfo = heapNew<TRACKMOUSEEVENT>();
@@ -212,7 +211,8 @@ int HostWindow::attachWindow(HWND window, const AttachOptions& options) noexcept
     createCaptionButtons(*this);
   }
 
-  paintWindowFrame(backgroundPicture, options.backgroundColor ? static_cast<int>(color) : -1, -1);
+  // The frame painting takes the picture over (its average colour, faded edges).
+  paintWindowFrame(options.backgroundPicture, options.backgroundColor ? static_cast<int>(color) : -1, -1);
   return 1;
 }
 

@@ -1,15 +1,323 @@
 // The window's background, frame and drawn shadow.
-#include <new>
+#include "engine/core/WindowFrame.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <span>
+#include <string>
+#include <type_traits>
+
+#include "engine/core/Composition.h"
+#include "engine/core/Control.h"
+#include "engine/core/EngineGlobals.h"
 #include "engine/core/HostWindow.h"
+#include "engine/core/Messages.h"
+#include "engine/services/Atoms.h"
+#include "engine/services/Bytes.h"
+#include "engine/services/CallRoutine.h"
+#include "engine/services/Drawing.h"
+#include "engine/services/HelperLibrary.h"
+#include "engine/services/Images.h"
 
 namespace engine {
 
-void HostWindow::applyTheme(intptr_t, const void*, const void*, const std::vector<uint32_t>& colors, bool) noexcept {
-  if (!borderColors) borderColors = new (std::nothrow) std::vector<uint32_t>;
-  if (borderColors) *borderColors = colors;
+namespace {
+
+constexpr int kNotLayered = -1;
+constexpr int kNoColor = -1;
+constexpr int kFrameOnly = -1;
+constexpr int kRepaintControls = -2;
+constexpr int kPresent = 0;
+// Sent to every caption button when the window's theme changed.
+constexpr UINT kCaptionThemeChanged = 20203;
+constexpr int kAntiAlias = 4;
+
+struct RegionDeleter {
+  void operator()(HRGN region) const noexcept { DeleteObject(region); }
+};
+using UniqueRgn = std::unique_ptr<std::remove_pointer_t<HRGN>, RegionDeleter>;
+
+// ---- Theme lookups of the frame element ----
+
+std::string keyOf(const char* element, const char* attribute, const char* suffix = "") {
+  std::string key = element;
+  key += '_';
+  key += attribute;
+  key += suffix;
+  return key;
 }
 
-void HostWindow::paintWindowFrame(Gdiplus::GpImage*, int, int) noexcept {}
+const char* themeText(intptr_t theme, const char* element, const char* attribute) noexcept {
+  const ATOM key = textToAtom(keyOf(element, attribute).c_str());
+  return key ? helper::getThemeText(theme, key) : nullptr;
+}
+
+// Missing or empty entries are 0.
+int themeNumber(intptr_t theme, const char* element, const char* attribute) noexcept {
+  const char* text = themeText(theme, element, attribute);
+  return text ? static_cast<int>(std::strtol(text, nullptr, 10)) : 0;
+}
+
+bool themeRect(intptr_t theme, const char* element, const char* attribute, RECT* out) noexcept {
+  const ATOM key = textToAtom(keyOf(element, attribute, "_rect").c_str());
+  int32_t values[4] = {};
+  if (!key || !helper::getThemeRect(theme, key, element, attribute, values, nullptr)) return false;
+  *out = {values[0], values[1], values[2], values[3]};
+  return true;
+}
+
+bool themeRectF(intptr_t theme, const char* element, const char* attribute, RectF* out, int32_t* imageIndex) noexcept {
+  const ATOM key = textToAtom(keyOf(element, attribute, "_rectF").c_str());
+  float values[4] = {};
+  if (!key || !helper::getThemeRectF(theme, key, element, attribute, values, imageIndex)) return false;
+  *out = {values[0], values[1], values[2], values[3]};
+  return true;
+}
+
+// ---- Drawing helpers ----
+
+RectF rectFOf(const RECT& r) noexcept { return rectFromInts(r.left, r.top, r.right - r.left, r.bottom - r.top); }
+
+// The window shape: the content rectangle, its corners rounded by the corner
+// diameter. The record's own region when the shape has been built, otherwise
+// made here the same way, so that the frame is right even before that.
+UniqueRgn windowShape(const HostWindow& host) noexcept {
+  if (host.windowRegion) {
+    UniqueRgn copy(CreateRectRgn(0, 0, 0, 0));
+    if (copy && CombineRgn(copy.get(), host.windowRegion, nullptr, RGN_COPY) != ERROR) return copy;
+  }
+  const RECT& r = host.contentRect;
+  if (host.cornerDiameter > 0) {
+    return UniqueRgn(
+        CreateRoundRectRgn(r.left, r.top, r.right + 1, r.bottom + 1, host.cornerDiameter, host.cornerDiameter));
+  }
+  return UniqueRgn(CreateRectRgn(r.left, r.top, r.right, r.bottom));
+}
+
+class SmoothingGuard {
+ public:
+  SmoothingGuard(GpGraphics* graphics, int mode) noexcept : graphics_(graphics), old_(smoothingMode(graphics)) {
+    smoothingMode(graphics, mode);
+  }
+  ~SmoothingGuard() { smoothingMode(graphics_, old_); }
+  SmoothingGuard(const SmoothingGuard&) = delete;
+  SmoothingGuard& operator=(const SmoothingGuard&) = delete;
+
+ private:
+  GpGraphics* graphics_;
+  int old_;
+};
+
+class DcClipGuard {
+ public:
+  DcClipGuard(HDC dc, HRGN region) noexcept : dc_(dc) { SelectClipRgn(dc, region); }
+  ~DcClipGuard() { SelectClipRgn(dc_, nullptr); }
+  DcClipGuard(const DcClipGuard&) = delete;
+  DcClipGuard& operator=(const DcClipGuard&) = delete;
+
+ private:
+  HDC dc_;
+};
+
+}  // namespace
+
+const char* frameElementOf(HWND window) noexcept {
+  return window && GetParent(window) ? kChildFrameElement : kHostFrameElement;
+}
+
+std::vector<uint32_t> parseColorList(const char* text) noexcept {
+  std::vector<uint32_t> colors;
+  if (!text) return colors;
+  const char* p = text;
+  while (*p) {
+    char* end = nullptr;
+    errno = 0;
+    const long long value = std::strtoll(p, &end, 10);
+    if (end != p && errno == 0) colors.push_back(static_cast<uint32_t>(value));
+    const char* comma = std::strchr(end != p ? end : p, ',');
+    if (!comma) break;
+    p = comma + 1;
+  }
+  return colors;
+}
+
+// ---- Taking a theme over ----
+
+void HostWindow::applyTheme(intptr_t ownerTheme, const void* package, const void* password,
+                            const std::vector<uint32_t>& colors, bool repaint) noexcept {
+  // Every theme the window holds carries one reference of its own (taken
+  // below), so the engine's theme is given back like any other: keeping it
+  // would leak one reference per theme change.
+  if (windowTheme) helper::releaseTheme(windowTheme);
+  windowTheme = 0;
+  const size_t packageSize = Bytes::countBefore(package);
+  if (ownerTheme) {
+    windowTheme = ownerTheme;
+    helper::addThemeRef(windowTheme);
+  } else if (package && packageSize) {
+    windowTheme = helper::loadTheme(package, packageSize, password, Bytes::countBefore(password));
+  } else {
+    windowTheme = globals().theme;
+    if (windowTheme) helper::addThemeRef(windowTheme);
+  }
+
+  const char* element = frameElementOf(hwnd);
+  const SIZE oldContent{contentRect.right - contentRect.left, contentRect.bottom - contentRect.top};
+
+  RECT margins{};
+  if (themeRect(windowTheme, element, "margin", &margins)) contentMargins = margins;
+  contentRect = {contentMargins.left, contentMargins.top, clientSize.cx + contentMargins.right,
+                 clientSize.cy + contentMargins.bottom};
+
+  if (cornerDiameter == -1) cornerDiameter = themeNumber(windowTheme, element, "rectround");
+
+  if (!borderColors) borderColors = new (std::nothrow) std::vector<uint32_t>;
+  if (borderColors) {
+    *borderColors = colors.empty() ? parseColorList(themeText(windowTheme, element, "crborder")) : colors;
+    hasBorder = borderColors->empty() ? 0 : 1;
+  }
+
+  captionHeight = themeNumber(windowTheme, element, "cycaption");
+  buildRegions();
+  captionInset = captionButtons ? (std::max(captionHeight, 16) - 16) / 2 : 0;
+  captionButtonOffset = {themeNumber(windowTheme, "SysButton", "offsetright"),
+                         themeNumber(windowTheme, "SysButton", "top")};
+
+  if (!repaint) return;
+  if (captionButtonObjects) {
+    for (const ControlRef button : *captionButtonObjects) {
+      dispatchToControl(button, kCaptionThemeChanged, reinterpret_cast<WPARAM>(hwnd), 0);
+    }
+  }
+  for (ControlRef child = firstChild; Control* c = Control::fromRef(child); child = c->nextSibling) {
+    dispatchToControl(child, XM_PARENTRESIZED, 0, 0);
+  }
+  if (IsZoomed(hwnd)) {
+    // The new margins must not uncover the screen's edges: the window grows
+    // around its old content.
+    MoveWindow(hwnd, -contentMargins.left - 1, -contentMargins.top - 1,
+               oldContent.cx + contentMargins.left - contentMargins.right + 2,
+               oldContent.cy + contentMargins.top - contentMargins.bottom + 2, TRUE);
+  } else {
+    paintWindowFrame(nullptr, static_cast<int>(backgroundColor), kRepaintControls);
+  }
+  presentWindow();
+}
+
+// ---- Painting the frame ----
+
+void HostWindow::paintWindowFrame(Gdiplus::GpImage* picture, int color, int mode) noexcept {
+  ready = 0;
+
+  HostWindow* source = backgroundSource ? fromWindow(backgroundSource) : nullptr;
+  if (source && source != this) {
+    backgroundPicture = source->backgroundPicture;  // the source keeps it
+    backgroundColor = source->backgroundColor;
+  } else if (picture && picture != backgroundPicture) {
+    disposeImage(&backgroundPicture);
+    backgroundPicture = picture;
+    backgroundColor = averageColor(backDC, picture);
+    const bool all = backgroundFillType == 2;
+    const bool topLeft = backgroundFillType == 0;
+    fadeEdges(picture, all || (topLeft && backgroundOffset.x != 0), all || (topLeft && backgroundOffset.y != 0),
+              all || topLeft, all || topLeft);
+  }
+  if (color != kNoColor) backgroundColor = static_cast<uint32_t>(color);
+
+  GpGraphics* g = backGraphics;
+  if (!g || !backDC) return;
+  const int width = clientSize.cx;
+  const int height = clientSize.cy;
+  const int alpha = layeredAlpha == kNotLayered ? 255 : layeredAlpha;
+
+  resetClip(g);
+  clearGraphics(g, 0);
+
+  UniqueRgn shape = windowShape(*this);
+  gp::UniqueRegion shapePlus = regionFromHrgn(shape.get());
+  setClipRegion(g, shapePlus.get());
+  clearGraphics(g, toArgb(backgroundColor, static_cast<uint32_t>(alpha)));
+
+  if (backgroundPicture) {
+    const RectF dest = backgroundFillType == 0
+                           ? rectFromInts(backgroundOffset.x, backgroundOffset.y, imageWidth(backgroundPicture),
+                                          imageHeight(backgroundPicture))
+                           : rectFOf(contentRect);
+    drawImagePart(g, backgroundPicture, std::nullopt, dest, static_cast<FillType>(backgroundFillType),
+                  backgroundGrid, alpha, 0, 0.25f, globals().imageAttributes);
+  }
+
+  if (layeredAlpha != kNotLayered) {
+    const char* element = frameElementOf(hwnd);
+    RectF pictureArea;
+    RectF grid;
+    int32_t imageIndex = 0;
+    int32_t gridIndex = 0;
+    if (themeRectF(windowTheme, element, "rect", &pictureArea, &imageIndex) &&
+        themeRectF(windowTheme, element, "gird", &grid, &gridIndex)) {
+      gp::UniqueBitmap crop =
+          cropImage(helper::getThemeImage(windowTheme, imageIndex), static_cast<int>(pictureArea.X),
+                    static_cast<int>(pictureArea.Y), static_cast<int>(pictureArea.Width),
+                    static_cast<int>(pictureArea.Height));
+      // Only the margins outside the visible window carry the shadow.
+      GpRegion* rawOutside = nullptr;
+      if (crop && shapePlus && Gdiplus::DllExports::GdipCloneRegion(shapePlus.get(), &rawOutside) == Gdiplus::Ok) {
+        gp::UniqueRegion outside(rawOutside);
+        const Gdiplus::RectF whole(0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height));
+        Gdiplus::DllExports::GdipCombineRegionRect(outside.get(), &whole, Gdiplus::CombineModeXor);
+        setClipRegion(g, outside.get());
+        drawNineGrid(g, crop.get(), rectFromInts(0, 0, width, height), grid, 255, globals().imageAttributes);
+        setClipRegion(g, shapePlus.get());
+      }
+    }
+  }
+
+  if (backgroundPainter) {
+    intptr_t valueCopy = backgroundPainterValue;
+    intptr_t slots[kMaxRoutineArgs] = {};
+    size_t count = 0;
+    if (valueCopy) slots[count++] = reinterpret_cast<intptr_t>(&valueCopy);
+    slots[count++] = reinterpret_cast<intptr_t>(hwnd);
+    slots[count++] = reinterpret_cast<intptr_t>(g);
+    slots[count++] = width;
+    slots[count++] = height;
+    callRoutine(reinterpret_cast<const void*>(backgroundPainter), std::span<const intptr_t>(slots, kMaxRoutineArgs));
+  }
+
+  resetClip(g);
+
+  if (hasBorder && borderColors && !borderColors->empty()) {
+    SmoothingGuard smoothing(g, kAntiAlias);
+    RectF line = rectFOf(contentRect);
+    int i = 1;
+    for (const uint32_t colour : *borderColors) {
+      if (cornerDiameter != 0) {
+        drawRoundRect(g, line, cornerDiameter + 1 - 2 * (i - 1), colour);
+      } else {
+        drawBorder(g, line, BorderStyle::Solid, colour);
+      }
+      line = offsetRect(line, 1, 1, -2, -2);
+      ++i;
+    }
+  }
+
+  Gdiplus::DllExports::GdipFlush(g, Gdiplus::FlushIntentionSync);
+  if (backgroundDC) BitBlt(backgroundDC, 0, 0, width, height, backDC, 0, 0, SRCCOPY);
+
+  if (mode == kFrameOnly) return;
+  {
+    DcClipGuard clip(backDC, clipRegion);
+    if (mode == kRepaintControls) {
+      composeAll(*this, 1, static_cast<intptr_t>(backgroundColor));
+    } else {
+      composeAll(*this, 0, 0);
+    }
+  }
+  if (mode == kPresent) presentWindow();
+}
 
 }  // namespace engine

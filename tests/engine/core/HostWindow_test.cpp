@@ -75,7 +75,7 @@ TEST_F(HostWindowTest, AttachingFillsTheRecordAndSubclassesTheWindow) {
   EXPECT_NE(GetWindowLongPtrW(hwnd, GWLP_WNDPROC), original);
   EXPECT_EQ(GetWindowLongPtrW(hwnd, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(&engine::hostWindowProcedure));
   EXPECT_EQ(host->layeredAlpha, -1);
-  EXPECT_EQ(host->cornerDiameter, -1);
+  EXPECT_EQ(host->cornerDiameter, 0) << "not given: the theme's, 0 when it has none";
   EXPECT_EQ(host->movable, 1);
   EXPECT_EQ(host->ready, 0);
   EXPECT_EQ(host->detached, 0);
