@@ -15,6 +15,7 @@
 #include "engine/services/Drawing.h"
 #include "engine/services/GdiplusHandles.h"
 #include "engine/services/Images.h"
+#include "engine/services/Fonts.h"
 #include "tests/engine/controls/ControlsTestSupport.h"
 
 namespace {
@@ -139,13 +140,11 @@ TEST(ButtonLayout, PairsAreCentredAndCaptionsFollowPictures) {
   GpImage* picture = loadImageFromBytes(png);
   ASSERT_NE(picture, nullptr);
   const RectF r{0, 0, 160, 40};
-  // (The empty caption's stand-in character, U+6CC6, is not measured
-  // reliably by the test system's fonts, so only a named caption is laid out.)
-  const std::vector<const wchar_t*> captions = {L"Caption"};
+  const std::vector<const wchar_t*> captions = {L"Caption", L""};
   for (const wchar_t* caption : captions) {
     const PictureCaptionLayout l0 = layoutPictureAndCaption(button->graphics, picture, r, caption, button->fontHandle,
                                                             button->stringFormatHandle, 0, 0, 0, 4);
-    ASSERT_GT(l0.textWidth, 2);
+    ASSERT_GT(l0.textWidth, 2) << "an empty caption still measures one character";
     EXPECT_EQ(l0.text.X, l0.picture.X + 12 + 4);
     // Centred pair: the space left of the picture and right of the caption differ by at most a pixel.
     const float leftSpace = l0.picture.X - r.X;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/EngineStartup.h"
+#include "engine/services/Fonts.h"
 #include "engine/services/HelperLibrary.h"
 #include "tests/engine/core/CoreTestSupport.h"
 
@@ -17,7 +18,8 @@ class ControlsEnvironment : public core_test::EngineEnvironment {
  public:
   void SetUp() override {
     core_test::EngineEnvironment::SetUp();
-    font_ = engine::createDefaultFont();
+    // A CJK family the test system has, so that measuring works for every text.
+    font_ = engine::createFont(L"WenQuanYi Micro Hei", 12.0f, 0);
     engine::globals().defaultFont = font_;
     const auto package = testing_support::readFile(testing_support::exeDir() + L"default.theme");
     theme_ = engine::helper::loadTheme(package.data(), package.size());
