@@ -39,5 +39,10 @@ test-x64: build-x64
 smoke32: build-x86
 	@bash scripts/smoke32.sh
 
+# Builds the x64 benchmark and prints its figures (scripts/bench.sh).
+bench: $(BUILD)/x64/build.ninja
+	cmake --build $(BUILD)/x64 -j $(JOBS) --target tamilo_bench vavez
+	@bash scripts/bench.sh
+
 clean:
 	rm -rf $(BUILD) dist

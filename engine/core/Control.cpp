@@ -14,6 +14,7 @@
 #include "engine/core/EngineGlobals.h"
 #include "engine/core/HostWindow.h"
 #include "engine/core/Messages.h"
+#include "engine/core/Paint.h"
 #include "engine/core/Surface.h"
 #include "engine/services/CallRoutine.h"
 #include "engine/services/HelperLibrary.h"
@@ -863,6 +864,8 @@ LRESULT Control::onDestroyMessage() noexcept {
   destroyEventTable(events);
   destroyChildList(firstChild);
   dropFocusCaptureHover(true, false);
+  // A later control at the same address must not inherit this one's access key.
+  if (HostWindow* hostObject = hostWindow()) hostObject->setAccessKey(self, 0);
   unlink();
   // Left in the tab list, the zeroed link would cut off every later entry.
   removeFromTabOrder();
@@ -1343,10 +1346,6 @@ ControlRef createControlEntry(ControlRef ref, intptr_t parent, int x, int y, int
   return c ? c->createControl(parent, x, y, w, h, type, className, options) : 0;
 }
 
-void CALLBACK transitionTickEntry(HWND, UINT, UINT_PTR, DWORD) noexcept {
-  // The frames of a transition are stepped by the rendering pipeline.
-}
-
 void focusRectEntry(ControlRef, RectF*) noexcept {}
 
 template <auto Member>
@@ -1372,7 +1371,7 @@ constexpr ControlMethods kControlMethods = {
     .preMessage = &base::preMessage,
     .handleMessage = &base::handleMessage,
     .createControl = &createControlEntry,
-    .transitionTick = &transitionTickEntry,
+    .transitionTick = &transitionTick,
     .createFromAttributes = nullptr,
     .attachToParent = thunk<&Control::attachToParent>,
     .afterAttach = thunk<&Control::afterAttach>,

@@ -312,6 +312,11 @@ LRESULT HostWindow::hostWindowProc(UINT message, WPARAM wParam, LPARAM lParam) n
     }
     case WM_CLOSE:
       return onClose(wParam, lParam);
+    case WM_PAINT:
+      return paintHostWindow(*this);
+    case WM_SIZE:
+      resizeHostWindow(*this, wParam, lParam);
+      break;
     case WM_NCHITTEST:
       return HTCLIENT;
     case WM_NCCALCSIZE:
@@ -322,6 +327,64 @@ LRESULT HostWindow::hostWindowProc(UINT message, WPARAM wParam, LPARAM lParam) n
     case WM_SETCURSOR:
       if (reinterpret_cast<HWND>(wParam) == hwnd) return 1;  // the engine sets cursors itself
       break;
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+      return onMouseMessage(message, wParam, lParam);
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+      return rightButtonStep(message, wParam, lParam);
+    case WM_KEYDOWN:
+      return keyDown(wParam, lParam);
+    case WM_KEYUP:
+    case WM_MOUSEWHEEL:
+    case WM_CHAR:
+      return onKeyOrWheel(message, wParam, lParam);
+    case WM_SYSCHAR:
+      if (sysChar(wParam, lParam)) return 0;
+      break;
+    case WM_MOUSELEAVE: {
+      tracking = 0;
+      ReleaseCapture();
+      const ControlRef left = hoveredControl;
+      hoveredControl = 0;
+      dispatchToControl(left, XM_MOUSELEAVE, wParam, lParam);
+      return 0;
+    }
+    case WM_MOVE:
+      raiseWindowEvent(WM_MOVE, {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
+      break;
+    case WM_ACTIVATE:
+      onActivate(wParam);
+      break;
+    case WM_STYLECHANGED:
+      onStyleChanged();
+      break;
+    case WM_SHOWWINDOW:
+      raiseWindowEvent(wParam ? WM_SHOWWINDOW : XM_HIDE, {});
+      break;
+    case WM_SETTEXT: {
+      const LRESULT result = callOld(message, wParam, lParam);
+      if (result == 1) onSetText(lParam);
+      return result;
+    }
+    case WM_SETICON:
+      onSetIcon(wParam, lParam);
+      break;
+    case XM_HOSTVALUE:
+      return helperObjectValue(lParam);
+    case XM_TRANSITIONEND:
+      updateCursorFromPoint();
+      break;
+    case XM_TRAYNOTIFY:
+      raiseWindowEvent(XM_TRAYNOTIFY, {lParam});
+      break;
+    case WM_HOTKEY:
+      raiseWindowEvent(WM_HOTKEY, {static_cast<intptr_t>(wParam), LOWORD(lParam), HIWORD(lParam)});
+      break;
+    case XM_ACCESSKEY:
+      return setAccessKey(static_cast<ControlRef>(wParam), static_cast<int>(lParam));
     default:
       break;
   }
@@ -351,10 +414,7 @@ LRESULT HostWindow::onClose(WPARAM wParam, LPARAM lParam) noexcept {
   return callOld(WM_CLOSE, wParam, lParam);
 }
 
-void HostWindow::presentWindow() noexcept {
-  presentRect(*this, RECT{0, 0, clientSize.cx, clientSize.cy});
-  ready = 1;
-}
+void HostWindow::presentWindow() noexcept { presentWholeWindow(*this); }
 
 // ---- Window operations ----
 
@@ -673,19 +733,19 @@ constexpr HostWindowMethods kHostWindowMethods = {
     .onMouseWheel = thunk<&HostWindow::onEvent<WM_MOUSEWHEEL>>,
     .onChar = thunk<&HostWindow::onEvent<WM_CHAR>>,
     .hostWindowProc = &hostWindowProcEntry,
-    .rightButtonStep = nullptr,
-    .windowMouseStep = nullptr,
+    .rightButtonStep = thunk<&HostWindow::rightButtonStep>,
+    .windowMouseStep = thunk<&HostWindow::windowMouseStep>,
     .sizingBorderCheck = nullptr,
-    .helperObjectValue = nullptr,
-    .mouseMoveStep = nullptr,
-    .pressStep = nullptr,
-    .releaseStep = nullptr,
+    .helperObjectValue = thunk<&HostWindow::helperObjectValue>,
+    .mouseMoveStep = thunk<&HostWindow::mouseMoveStep>,
+    .pressStep = thunk<&HostWindow::pressStep>,
+    .releaseStep = thunk<&HostWindow::releaseStep>,
     .getMinMaxInfo = nullptr,
     .tearDown = thunk<&HostWindow::tearDown>,
     .resize = nullptr,
-    .sysChar = nullptr,
-    .keyDown = nullptr,
-    .setAccessKey = nullptr,
+    .sysChar = thunk<&HostWindow::sysChar>,
+    .keyDown = thunk<&HostWindow::keyDown>,
+    .setAccessKey = thunk<&HostWindow::setAccessKey>,
     .buildRegions = thunk<&HostWindow::buildRegions>,
     .attachWindow = thunk<&HostWindow::attachWindow>,
     .createFromDescription = nullptr,

@@ -214,7 +214,37 @@ struct HostWindow {
   void appendChild(ControlRef child) noexcept;
   LRESULT callOld(UINT message, WPARAM wParam, LPARAM lParam) noexcept;
 
+  // ---- Input dispatch (Input.cpp) ----
+
+  // WM_RBUTTONDOWN / WM_RBUTTONUP: window event, then the hovered control.
+  LRESULT rightButtonStep(UINT message, WPARAM wParam, LPARAM lParam) noexcept;
+  // Raises the window's mouse event and passes the message to the old
+  // procedure. 1 when the control step should run (not handled by the event,
+  // the window is ready and the sizing borders did not take it), else 0.
+  int windowMouseStep(UINT message, WPARAM wParam, LPARAM lParam) noexcept;
+  // Hands a value to the window's helper-library object, made on first use.
+  // 1 when an object took it.
+  intptr_t helperObjectValue(LPARAM value) noexcept;
+  void mouseMoveStep(WPARAM wParam, LPARAM lParam) noexcept;
+  // `wParam` kDoubleClickMarker: the press of a double click.
+  void pressStep(WPARAM wParam, LPARAM lParam) noexcept;
+  void releaseStep(WPARAM wParam, LPARAM lParam) noexcept;
+  // Non-zero when an access key clicked a control.
+  LRESULT sysChar(WPARAM wParam, LPARAM lParam) noexcept;
+  LRESULT keyDown(WPARAM wParam, LPARAM lParam) noexcept;
+  // Sets (character non-zero) or removes (0) the control's access key.
+  // 1 when the table changed.
+  int setAccessKey(ControlRef control, int character) noexcept;
+
  private:
+  LRESULT onMouseMessage(UINT message, WPARAM wParam, LPARAM lParam) noexcept;
+  LRESULT onKeyOrWheel(UINT message, WPARAM wParam, LPARAM lParam) noexcept;
+  void onActivate(WPARAM wParam) noexcept;
+  void onSetText(LPARAM lParam) noexcept;
+  void onSetIcon(WPARAM wParam, LPARAM lParam) noexcept;
+  void onStyleChanged() noexcept;
+  void startWindowMove(LPARAM clientPoint) noexcept;
+
   LRESULT onRoute(WPARAM wParam, LPARAM lParam, bool& handled) noexcept;
   LRESULT onClose(WPARAM wParam, LPARAM lParam) noexcept;
   void releaseMembers() noexcept;
@@ -232,19 +262,19 @@ struct HostWindowMethods {
   LRESULT (*hostWindowProc)(ControlRef, UINT, WPARAM, LPARAM) noexcept;
   // Input dispatch and window chrome steps, in their fixed order; they come
   // with those parts of the window procedure.
-  const void* rightButtonStep;
-  const void* windowMouseStep;
+  LRESULT (*rightButtonStep)(ControlRef, UINT, WPARAM, LPARAM) noexcept;
+  int (*windowMouseStep)(ControlRef, UINT, WPARAM, LPARAM) noexcept;
   const void* sizingBorderCheck;
-  const void* helperObjectValue;
-  const void* mouseMoveStep;
-  const void* pressStep;
-  const void* releaseStep;
+  intptr_t (*helperObjectValue)(ControlRef, LPARAM) noexcept;
+  void (*mouseMoveStep)(ControlRef, WPARAM, LPARAM) noexcept;
+  void (*pressStep)(ControlRef, WPARAM, LPARAM) noexcept;
+  void (*releaseStep)(ControlRef, WPARAM, LPARAM) noexcept;
   const void* getMinMaxInfo;
   void (*tearDown)(ControlRef) noexcept;
   const void* resize;
-  const void* sysChar;
-  const void* keyDown;
-  const void* setAccessKey;
+  LRESULT (*sysChar)(ControlRef, WPARAM, LPARAM) noexcept;
+  LRESULT (*keyDown)(ControlRef, WPARAM, LPARAM) noexcept;
+  int (*setAccessKey)(ControlRef, ControlRef, int) noexcept;
   void (*buildRegions)(ControlRef) noexcept;
   int (*attachWindow)(ControlRef, HWND, const AttachOptions&) noexcept;
   const void* createFromDescription;

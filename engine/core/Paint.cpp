@@ -1,11 +1,74 @@
 #include "engine/core/Paint.h"
 
+#include <objidl.h>  // gdiplus.h needs it under WIN32_LEAN_AND_MEAN
+#include <gdiplus.h>
+
+#include <cstdint>
+
 #include "engine/core/Composition.h"
 #include "engine/core/Control.h"
 #include "engine/core/HostWindow.h"
+#include "engine/core/Messages.h"
+#include "engine/core/Surface.h"
 #include "engine/services/Drawing.h"
+#include "engine/services/Easing.h"
 
 namespace engine {
+
+namespace {
+
+[[nodiscard]] UINT_PTR transitionTimerId(ControlRef ref) noexcept { return static_cast<UINT_PTR>(ref) + 1; }
+
+void pushDirty(Control& c) noexcept {
+  const RectF& d = c.dirty;
+  pushControlRect(c.ref, static_cast<int>(d.X) + c.x, static_cast<int>(d.Y) + c.y, static_cast<int>(d.Width),
+                  static_cast<int>(d.Height), true);
+}
+
+// A new paint during a transition: the old frames are dropped and the
+// window shows the control's current picture at once. True when the snapshot
+// has the size of `rect` and can be used again.
+bool interruptTransition(Control& c, const RectF& rect) noexcept {
+  KillTimer(c.hwnd, transitionTimerId(c.ref));
+  const SIZE size = surfaceSize(c.snapshotBitmap);
+  const bool keep = c.snapshotDC && size.cx == static_cast<int>(rect.Width) && size.cy == static_cast<int>(rect.Height);
+  if (!keep) releaseSurface(c.snapshotDC, c.snapshotBitmap);
+  c.state &= ~ControlState::Transition;
+  c.transitionFrameIndex = 0;
+  // The whole control: the interrupted frames may have covered more than
+  // the rectangle this paint names.
+  pushControlRect(c.ref, c.x, c.y, c.w, c.h, true);
+  return keep;
+}
+
+// The picture before this paint, which the transition fades from.
+void takeSnapshot(Control& c, const RectF& rect, bool reuse) noexcept {
+  const int x = static_cast<int>(rect.X);
+  const int y = static_cast<int>(rect.Y);
+  const int w = static_cast<int>(rect.Width);
+  const int h = static_cast<int>(rect.Height);
+  if (reuse) {
+    // It still holds an older picture, and blending adds to what is there.
+    clearSurface(c.snapshotBitmap);
+  } else {
+    releaseSurface(c.snapshotDC, c.snapshotBitmap);
+    Surface snapshot = Surface::make(w, h);
+    snapshot.release(c.snapshotDC, c.snapshotBitmap);  // the control's record owns it
+  }
+  if (!c.snapshotDC || !c.memDC) return;
+  const BLENDFUNCTION blend{AC_SRC_OVER, 0, static_cast<BYTE>(c.alphaValue), AC_SRC_ALPHA};
+  GdiAlphaBlend(c.snapshotDC, 0, 0, w, h, c.memDC, x, y, w, h, blend);
+}
+
+void endTransition(Control& c) noexcept {
+  KillTimer(c.hwnd, transitionTimerId(c.ref));
+  releaseSurface(c.snapshotDC, c.snapshotBitmap);
+  c.transitionFrameIndex = 0;
+  c.state &= ~ControlState::Transition;
+  c.dirty = rectFromInts(0, 0, c.w, c.h);
+}
+
+}  // namespace
 
 int beginPaint(ControlRef ref, PaintContext& context, RectF& rect, bool useRect, std::optional<bool> clear) noexcept {
   Control* c = Control::fromRef(ref);
@@ -26,6 +89,20 @@ int beginPaint(ControlRef ref, PaintContext& context, RectF& rect, bool useRect,
   context.clear = clear.value_or(true) ? 1 : 0;
   context.state = c->state;
 
+  if (host && host->ready && c->redrawFlag) {
+    bool keptSnapshot = false;
+    if (c->state & ControlState::Transition) {
+      keptSnapshot = interruptTransition(*c, rect);
+      c = Control::fromRef(ref);
+      if (!c) return 0;
+    }
+    if (c->transitionFrameCount && c->transitionIntervalMs) {
+      takeSnapshot(*c, rect, keptSnapshot);
+    } else {
+      releaseSurface(c->snapshotDC, c->snapshotBitmap);
+    }
+  }
+
   setClipRect(c->graphics, rect, 0 /* replace */);
   if (context.clear) clearGraphics(c->graphics, 0);
   return 1;
@@ -38,10 +115,44 @@ void endPaint(ControlRef ref, PaintContext& context) noexcept {
   HostWindow* host = c->hostWindow();
   if (!host || !host->ready || !c->redrawFlag || (c->state & ControlState::Hidden)) return;
   c->dirty = context.rect;
-  const RectF& d = c->dirty;
-  pushControlRect(ref, static_cast<int>(d.X) + c->x, static_cast<int>(d.Y) + c->y, static_cast<int>(d.Width),
-                  static_cast<int>(d.Height), true);
-  c->dirty = rectFromInts(0, 0, c->w, c->h);
+  if (!c->transitionIntervalMs || !c->transitionFrameCount) {
+    pushDirty(*c);
+    if ((c = Control::fromRef(ref)) != nullptr) c->dirty = rectFromInts(0, 0, c->w, c->h);
+    return;
+  }
+  c->transitionFrameIndex = 0;
+  c->state |= ControlState::Transition;
+  dispatchToControl(ref, XM_TRANSITIONSTART, 0, 0);
+  c = Control::fromRef(ref);
+  if (!c) return;
+  const UINT interval = static_cast<UINT>(c->transitionIntervalMs);
+  SetTimer(c->hwnd, transitionTimerId(ref), interval, c->methods().transitionTick);
+}
+
+void CALLBACK transitionTick(HWND window, UINT, UINT_PTR timerId, DWORD) noexcept {
+  const auto ref = static_cast<ControlRef>(timerId - 1);
+  Control* c = Control::fromRef(ref);
+  if (!c || !(c->state & ControlState::Transition)) {
+    // A timer that outlived its transition (or its control).
+    KillTimer(window, timerId);
+    return;
+  }
+  c->transitionFrameIndex += 1;
+  const int64_t interval = c->transitionIntervalMs;
+  const int64_t count = c->transitionFrameCount;
+  const double t = interval && count ? static_cast<double>(c->transitionFrameIndex * interval) /
+                                           static_cast<double>(interval * count)
+                                     : 1.0;
+  double progress = t;
+  if (!ease(c->easingType, 0.0, 1.0, t, progress)) progress = t;
+  c->transitionProgress = progress;
+
+  pushDirty(*c);
+  c = Control::fromRef(ref);
+  if (!c) return;
+  if (c->transitionFrameIndex < c->transitionFrameCount) return;
+  endTransition(*c);
+  dispatchToControl(ref, XM_TRANSITIONEND, 0, 0);
 }
 
 }  // namespace engine

@@ -56,4 +56,10 @@ int beginPaint(ControlRef ref, PaintContext& context, RectF& rect, bool useRect,
 // or a transition to the new picture starts.
 void endPaint(ControlRef ref, PaintContext& context) noexcept;
 
+// The timer routine of a running transition (the base entry of
+// ControlMethods::transitionTick). The timer's identifier is the control's
+// reference + 1; each tick draws the next eased frame, the last one ends the
+// transition with XM_TRANSITIONEND.
+void CALLBACK transitionTick(HWND window, UINT message, UINT_PTR timerId, DWORD time) noexcept;
+
 }  // namespace engine

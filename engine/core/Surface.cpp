@@ -4,6 +4,8 @@
 #include <gdiplus.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <utility>
 
 namespace engine {
@@ -56,6 +58,21 @@ void Surface::release(HDC& dc, HBITMAP& bitmap) noexcept {
   dc = std::exchange(dc_, nullptr);
   bitmap = std::exchange(bitmap_, nullptr);
   bits_ = nullptr;
+}
+
+SIZE surfaceSize(HBITMAP bitmap) noexcept {
+  BITMAP info{};
+  if (!bitmap || !GetObjectW(bitmap, sizeof info, &info)) return {0, 0};
+  return {info.bmWidth, std::abs(info.bmHeight)};
+}
+
+bool clearSurface(HBITMAP bitmap) noexcept {
+  DIBSECTION section{};
+  if (!bitmap || GetObjectW(bitmap, sizeof section, &section) != sizeof section || !section.dsBm.bmBits) return false;
+  GdiFlush();  // pending GDI drawing must not land after the clear
+  std::memset(section.dsBm.bmBits, 0,
+              static_cast<size_t>(section.dsBm.bmWidthBytes) * static_cast<size_t>(std::abs(section.dsBm.bmHeight)));
+  return true;
 }
 
 void releaseSurface(HDC& dc, HBITMAP& bitmap) noexcept {

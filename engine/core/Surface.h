@@ -43,6 +43,12 @@ class Surface {
   void* bits_ = nullptr;
 };
 
+// Width and height of a surface's bitmap; 0, 0 for none.
+[[nodiscard]] SIZE surfaceSize(HBITMAP bitmap) noexcept;
+// Sets every pixel of a DIB-section surface to 0 (transparent). False when
+// the bitmap is not a DIB section.
+bool clearSurface(HBITMAP bitmap) noexcept;
+
 // Frees a DC and the bitmap selected into it (the DC goes first, so that the
 // bitmap is no longer selected when it is deleted). Clears both.
 void releaseSurface(HDC& dc, HBITMAP& bitmap) noexcept;
