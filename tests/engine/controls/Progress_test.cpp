@@ -49,7 +49,9 @@ TEST(ProgressBar, LengthFollowsThePositionTable) {
     int drawn = 0;
     for (int x = 0; x < 200; ++x) drawn += pixelAt(*p, x, 5) == kBar;
     EXPECT_EQ(drawn, c.length) << c.position << " in " << c.minimum << ".." << c.maximum;
-    if (c.length > 0) EXPECT_EQ(pixelAt(*p, 1, 5), kBar) << "the bar starts after the inset";
+    if (c.length > 0) {
+      EXPECT_EQ(pixelAt(*p, 1, 5), kBar) << "the bar starts after the inset";
+    }
     EXPECT_EQ(alphaAt(*p, 0, 5), 0u);
   }
   EXPECT_EQ(progressBarLength(198, 1, 0, 396), 1) << "0.5 rounds up";
