@@ -4,7 +4,7 @@ ROOT := $(abspath .)
 BUILD := $(ROOT)/build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build build-x64 build-x86 run test test-x64 smoke32 bench clean
+.PHONY: all deps build build-x64 build-x86 run gallery test test-x64 smoke32 bench clean
 
 all: build
 
@@ -28,6 +28,10 @@ build: deps build-x64 build-x86
 # Starts the wizard under Wine (on a virtual X display when there is none).
 run: deps build-x64
 	@bash scripts/run.sh
+
+# Starts the control gallery (every control class in its states) under Wine.
+gallery: deps build-x64
+	@bash scripts/run.sh Gallery.exe
 
 # Builds both targets, runs the whole suite on x64, then the 32-bit smoke run.
 test: deps build-x64 build-x86

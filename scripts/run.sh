@@ -5,7 +5,9 @@ source "$(dirname "$0")/wine-env.sh"
 ensure_display
 ensure_prefix64
 trap stop_wine EXIT
+# The program to start: TamiloSetup.exe, or the one named (make gallery: Gallery.exe).
+program="${1:-TamiloSetup.exe}"
 cd "$ROOT/dist/x64"
-echo "run: starting TamiloSetup.exe on DISPLAY=$DISPLAY"
-"$WINE64" TamiloSetup.exe
-echo "run: TamiloSetup.exe exited with $?"
+echo "run: starting $program on DISPLAY=$DISPLAY"
+"$WINE64" "$program"
+echo "run: $program exited with $?"

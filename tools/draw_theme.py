@@ -241,6 +241,44 @@ def radio_box(state):
     return t.done()
 
 
+# ---------------------------------------------------------------- scroll bar
+
+SCROLL = 14  # thickness of the bar's pieces
+# Arrow, thumb and track pieces: first row horizontal arrows (left, right),
+# second row vertical arrows (up, down), third row thumbs (horizontal,
+# vertical), each in the three states; the two tracks sit beside the icons.
+SCROLL_ORIGIN = (178, 26)
+SCROLL_TRACKS = ((358, 114), (374, 114))
+
+
+def scroll_arrow(direction, state):
+    t = Tile(SCROLL, SCROLL)
+    wash = {"normal": None, "highlight": (0, 0, 0, 22), "down": (0, 0, 0, 44)}[state]
+    if wash:
+        t.rect(0.5, 0.5, SCROLL - 0.5, SCROLL - 0.5, fill=wash, radius=2)
+    colour = BLUE_DEEP + (255,) if state != "normal" else (120, 120, 120, 255)
+    c = SCROLL / 2
+    pts = {"left": [(c + 2, c - 3.5), (c - 2, c), (c + 2, c + 3.5)],
+           "right": [(c - 2, c - 3.5), (c + 2, c), (c - 2, c + 3.5)],
+           "up": [(c - 3.5, c + 2), (c, c - 2), (c + 3.5, c + 2)],
+           "down": [(c - 3.5, c - 2), (c, c + 2), (c + 3.5, c - 2)]}[direction]
+    t.polygon(pts, colour)
+    return t.done()
+
+
+def scroll_thumb(state):
+    t = Tile(SCROLL, SCROLL)
+    fill = {"normal": (193, 193, 193, 255), "highlight": (160, 160, 160, 255), "down": (120, 120, 120, 255)}[state]
+    t.rect(2.5, 2.5, SCROLL - 2.5, SCROLL - 2.5, fill=fill, radius=4)
+    return t.done()
+
+
+def scroll_track():
+    t = Tile(SCROLL, SCROLL)
+    t.rect(0, 0, SCROLL, SCROLL, fill=(241, 241, 241, 255))
+    return t.done()
+
+
 # ---------------------------------------------------------------- message-box icons
 
 def icon(kind):
@@ -303,6 +341,17 @@ def main():
     for state, x in zip(("normal", "highlight", "checked"), (2, 22, 42)):
         paste(sheet, check_box(state), x, 132)
         paste(sheet, radio_box(state), x, 151)
+
+    ox, oy = SCROLL_ORIGIN
+    for row, (first, second) in enumerate((("left", "right"), ("up", "down"))):
+        for k, state in enumerate(STATES):
+            paste(sheet, scroll_arrow(first, state), ox + k * SCROLL, oy + row * SCROLL)
+            paste(sheet, scroll_arrow(second, state), ox + (3 + k) * SCROLL, oy + row * SCROLL)
+    for k, state in enumerate(STATES):
+        paste(sheet, scroll_thumb(state), ox + k * SCROLL, oy + 2 * SCROLL)
+        paste(sheet, scroll_thumb(state), ox + (3 + k) * SCROLL, oy + 2 * SCROLL)
+    for x, y in SCROLL_TRACKS:
+        paste(sheet, scroll_track(), x, y)
 
     for kind, x in ICONS:
         paste(sheet, icon(kind), x, 115)

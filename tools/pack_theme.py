@@ -27,6 +27,25 @@ PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
 
 STATE3 = ("normal", "highlight", "down")
 
+def scrollbar_attributes():
+    # Pieces of 14 x 14 from (178, 26) in rows of six (see tools/draw_theme.py).
+    size, ox, oy = 14, 178, 26
+    at = lambda col, row: "%d,%d,%d,%d" % (ox + col * size, oy + row * size, size, size)
+    attrs = []
+    for prefix, first, second, row in (("h_", "left_", "right_", 0), ("v_", "up_", "down_", 1)):
+        for k, state in enumerate(STATE3):
+            attrs.append((prefix + first + state, at(k, row)))
+            attrs.append((prefix + second + state, at(3 + k, row)))
+        for k, state in enumerate(STATE3):
+            attrs.append((prefix + state, at(k + (0 if prefix == "h_" else 3), 2)))
+        attrs.append((prefix + "gird", "5,5,4,4"))
+        attrs.append((prefix + "bg", "358,114,14,14" if prefix == "h_" else "374,114,14,14"))
+        attrs.append((prefix + "bg_gird", "3,3,8,8"))
+    return attrs
+
+
+SCROLLBAR = scrollbar_attributes()
+
 # Element name, then its attributes in order. Rectangles are x, y, width,
 # height inside the picture; "margin" is left, top, right, bottom.
 ELEMENTS = [
@@ -62,6 +81,7 @@ ELEMENTS = [
     ("RadioButton", [("size", "0,0,17,17"), ("normal", "2,151,17,17"), ("highlight", "22,151,17,17"),
                      ("down", "22,151,17,17"), ("normal_ck", "42,151,17,17"), ("highlight_ck", "42,151,17,17"),
                      ("down_ck", "42,151,17,17"), ("filltype", "2")]),
+    ("ScrollBar", SCROLLBAR),
     ("MsgBox", [("rect", "365,0,2,113"), ("blocksize", "0,0,102,10"), ("barheight", "36"),
                 ("m16", "309,115,48,48"), ("m32", "199,115,48,48"), ("m48", "144,115,48,48"),
                 ("m64", "89,115,48,48"), ("m128", "254,115,48,48"), ("iconsize", "0,0,48,48")]),

@@ -1,0 +1,102 @@
+#pragma once
+// What every control class of this layer shares: making, cloning and freeing
+// objects of the class through its method table, the property convention,
+// owned UTF-16 captions and access-key registration.
+#include <windows.h>
+
+#include <cstdint>
+#include <new>
+#include <optional>
+
+#include "engine/core/Control.h"
+#include "engine/core/ControlRef.h"
+#include "engine/services/Bytes.h"
+
+namespace engine::controls {
+
+// The engine's property convention: store when a value is given, answer the
+// current value either way.
+template <class T>
+T storeIf(T& field, std::optional<T> value) noexcept {
+  if (value) field = *value;
+  return field;
+}
+
+// As storeIf, and redraws the control after a store.
+template <class T>
+T storeAndRedraw(Control& c, T& field, std::optional<T> value) noexcept {
+  if (!value) return field;
+  field = *value;
+  c.redraw();
+  return field;
+}
+
+// The class table of a live control, read as the class's own table type.
+// Null for a reference that names nothing.
+template <class Table>
+const Table* tableOf(ControlRef ref) noexcept {
+  Control* c = Control::fromRef(ref);
+  if (!c || !c->header.methods) return nullptr;
+  return reinterpret_cast<const Table*>(c->header.methods);
+}
+
+// The release entry of a class whose record is T: the class's handler frees
+// what the record owns on WM_DESTROY, then the object itself goes.
+template <class T>
+void releaseObject(void* object) noexcept {
+  auto* c = static_cast<T*>(object);
+  if (!c) return;
+  if (c->isValid()) dispatchToControl(c->ref, WM_DESTROY, 0, 0);
+  if (c->ref) unregisterLiveRef(c->ref);
+  destroyEventTable(c->events);
+  delete c;
+}
+
+// A fresh object of the class with the class's table (prototype clones start
+// blank: nothing of a prototype is worth copying before creation).
+template <class T>
+T* newObject(const ControlMethods* table) noexcept {
+  auto* object = new (std::nothrow) T;
+  if (!object) return nullptr;
+  adoptObject(object, table);
+  return object;
+}
+
+template <class T, const ControlMethods* (*Table)()>
+intptr_t cloneObject(void*) noexcept {
+  T* copy = newObject<T>(Table());
+  return copy ? copy->ref : 0;
+}
+
+template <class T, const ControlMethods* (*Table)()>
+ControlRef makePrototype() noexcept {
+  T* prototype = newObject<T>(Table());
+  return prototype ? prototype->ref : 0;
+}
+
+// Fills the shared entries of a class table copied from the base's.
+template <class T, const ControlMethods* (*Table)()>
+void setObjectEntries(ControlMethods& table) noexcept {
+  table.object.release = &releaseObject<T>;
+  table.object.clone = &cloneObject<T, Table>;
+}
+
+// UTF-16 text with its NUL; empty for null.
+[[nodiscard]] Bytes wideFromAnsi(const char* ansi) noexcept;
+// A pointer to the text of a caption buffer; L"" for an empty one.
+[[nodiscard]] const wchar_t* wideOf(const Bytes& text) noexcept;
+
+// The character after the first "&" of the caption in code page 936, 0 when
+// there is none; registered with the host window through XM_ACCESSKEY.
+[[nodiscard]] int accessKeyOf(const wchar_t* text) noexcept;
+void registerAccessKey(const Control& c, const wchar_t* text) noexcept;
+
+// The handling of WM_SETTEXT shared by Label and the Button family: wParam
+// non-zero means lParam is ANSI text, zero UTF-16. Returns false when the
+// message carries the very text already held (nothing to do).
+bool storeSetText(Bytes& text, WPARAM wParam, LPARAM lParam) noexcept;
+
+// A theme rectangle of element + "_" + property; nullopt when it is missing.
+[[nodiscard]] std::optional<RectF> themeRect(intptr_t theme, const char* element, const char* property) noexcept;
+
+}  // namespace engine::controls

@@ -1,0 +1,37 @@
+#include "engine/controls/ControlClasses.h"
+
+#include "engine/controls/Button.h"
+#include "engine/controls/ImageBox.h"
+#include "engine/controls/ImageButton.h"
+#include "engine/controls/Label.h"
+#include "engine/controls/Progress.h"
+#include "engine/controls/ScrollBar.h"
+#include "engine/core/ControlClassRegistry.h"
+
+namespace engine {
+
+int installControlClasses() noexcept {
+  const struct {
+    const char* name;
+    PrototypeFactory factory;
+  } classes[] = {
+      {"Label", &makeLabelPrototype},
+      {"Link", &makeLinkPrototype},
+      {"Button", &makeButtonPrototype},
+      {"CheckButton", &makeCheckButtonPrototype},
+      {"RadioButton", &makeRadioButtonPrototype},
+      {"ImageButton", &makeImageButtonPrototype},
+      {"ThunderButton", &makeThunderButtonPrototype},
+      {"ImageListButton", &makeImageListButtonPrototype},
+      {"ImageBox", &makeImageBoxPrototype},
+      {"Progress", &makeProgressPrototype},
+      {"GroupBox", &makeGroupBoxPrototype},
+      {"Page", &makePagePrototype},
+      {"ScrollBar", &makeScrollBarPrototype},
+  };
+  int installed = 0;
+  for (const auto& entry : classes) installed += setPrototypeFactory(entry.name, entry.factory);
+  return installed;
+}
+
+}  // namespace engine

@@ -1,0 +1,116 @@
+#pragma once
+// Buttons whose look is not the "Button" skin. ImageButton draws one picture
+// per state, ImageListButton cuts its state pictures out of one strip, and
+// ThunderButton draws a fixed sprite and, while focused, a light that runs
+// round its border. All three keep the Button's caption and state machine.
+#include <windows.h>
+
+#include <cstdint>
+#include <optional>
+
+#include "engine/controls/Button.h"
+
+namespace engine {
+
+struct ImageButton : Button {
+  Gdiplus::GpImage* normalImage = nullptr;
+  Gdiplus::GpImage* hoverImage = nullptr;
+  Gdiplus::GpImage* pressedImage = nullptr;
+  Gdiplus::GpImage* focusImage = nullptr;
+  Gdiplus::GpImage* disabledImage = nullptr;
+  int drawModeValue = 1;
+  RectF gridRectValue;
+
+  // Each picture property: set from encoded bytes (empty clears), get the
+  // picture encoded in its own format.
+  Bytes normal(std::optional<Bytes> value) noexcept;
+  Bytes hover(std::optional<Bytes> value) noexcept;
+  Bytes pressed(std::optional<Bytes> value) noexcept;
+  Bytes focus(std::optional<Bytes> value) noexcept;
+  Bytes disabledPicture(std::optional<Bytes> value) noexcept;
+  int drawMode(std::optional<int> value) noexcept;
+  RectF gridRect(std::optional<float> gx, std::optional<float> gy, std::optional<float> gw,
+                 std::optional<float> gh) noexcept;
+  // Stores what is given and redraws once.
+  void setImages(const Bytes* normalBytes, const Bytes* hoverBytes, const Bytes* pressedBytes,
+                 const Bytes* focusBytes, const Bytes* disabledBytes, std::optional<int> mode,
+                 std::optional<RectF> grid) noexcept;
+  // The picture drawn for a visual state (with fallbacks); null for none.
+  [[nodiscard]] Gdiplus::GpImage* pictureFor(uint32_t visual) const noexcept;
+
+ private:
+  Bytes imageProperty(Gdiplus::GpImage*& slot, std::optional<Bytes> value) noexcept;
+};
+
+struct ImageListButton : Button {
+  int cellCount = 0;
+  Gdiplus::GpImage* stripImage = nullptr;
+  int cellSpacing = 0;
+  int drawModeValue = 1;
+  RectF gridRectValue;
+
+  Bytes strip(std::optional<Bytes> value) noexcept;
+  int cells(std::optional<int> value) noexcept;
+  int spacing(std::optional<int> value) noexcept;
+  int drawMode(std::optional<int> value) noexcept;
+  RectF gridRect(std::optional<float> gx, std::optional<float> gy, std::optional<float> gw,
+                 std::optional<float> gh) noexcept;
+  void setImages(const Bytes& stripBytes, int count, int spacingValue, std::optional<int> mode,
+                 std::optional<RectF> grid) noexcept;
+  // The strip area (x, width) of a visual state's cell; the state is 1 for
+  // the disabled cell.
+  [[nodiscard]] RectF cellRect(uint32_t visual) const noexcept;
+};
+
+struct ThunderButton : Button {
+  int focused = 0;
+  int fading = 0;
+  int phase = 1;
+  PointF lightPos;
+
+  // One step of the light along the border, clockwise, 6 pixels a tick.
+  void advanceLight() noexcept;
+};
+
+struct ImageButtonMethods {
+  ButtonMethods button;
+  Bytes (*normalImage)(ControlRef, std::optional<Bytes>) noexcept;
+  Bytes (*hoverImage)(ControlRef, std::optional<Bytes>) noexcept;
+  Bytes (*pressedImage)(ControlRef, std::optional<Bytes>) noexcept;
+  Bytes (*focusImage)(ControlRef, std::optional<Bytes>) noexcept;
+  Bytes (*disabledImage)(ControlRef, std::optional<Bytes>) noexcept;
+  int (*drawMode)(ControlRef, std::optional<int>) noexcept;
+  RectF (*gridRect)(ControlRef, std::optional<float>, std::optional<float>, std::optional<float>,
+                    std::optional<float>) noexcept;
+  void (*setImages)(ControlRef, const Bytes*, const Bytes*, const Bytes*, const Bytes*, const Bytes*,
+                    std::optional<int>, std::optional<RectF>) noexcept;
+  LRESULT (*innerFilterMessage)(HWND, ControlRef, UINT, WPARAM, LPARAM) noexcept;
+};
+
+struct ImageListButtonMethods {
+  ButtonMethods button;
+  Bytes (*stripImage)(ControlRef, std::optional<Bytes>) noexcept;
+  int (*cellCount)(ControlRef, std::optional<int>) noexcept;
+  int (*cellSpacing)(ControlRef, std::optional<int>) noexcept;
+  int (*drawMode)(ControlRef, std::optional<int>) noexcept;
+  RectF (*gridRect)(ControlRef, std::optional<float>, std::optional<float>, std::optional<float>,
+                    std::optional<float>) noexcept;
+  void (*setImages)(ControlRef, const Bytes&, int, int, std::optional<int>, std::optional<RectF>) noexcept;
+};
+
+struct ThunderButtonMethods {
+  ButtonMethods button;
+  void (*advanceLight)(ControlRef) noexcept;
+};
+
+[[nodiscard]] const ControlMethods* imageButtonMethods() noexcept;
+[[nodiscard]] const ControlMethods* imageListButtonMethods() noexcept;
+[[nodiscard]] const ControlMethods* thunderButtonMethods() noexcept;
+[[nodiscard]] ControlRef makeImageButtonPrototype() noexcept;
+[[nodiscard]] ControlRef makeImageListButtonPrototype() noexcept;
+[[nodiscard]] ControlRef makeThunderButtonPrototype() noexcept;
+[[nodiscard]] ImageButton* newImageButton() noexcept;
+[[nodiscard]] ImageListButton* newImageListButton() noexcept;
+[[nodiscard]] ThunderButton* newThunderButton() noexcept;
+
+}  // namespace engine

@@ -1,0 +1,443 @@
+#include "engine/controls/Label.h"
+
+#include <shellapi.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "engine/controls/ControlClass.h"
+#include "engine/core/EngineGlobals.h"
+#include "engine/core/HostWindow.h"
+#include "engine/core/Messages.h"
+#include "engine/services/Drawing.h"
+#include "engine/services/Fonts.h"
+#include "engine/services/TextConvert.h"
+
+namespace engine {
+namespace {
+
+using controls::storeAndRedraw;
+using controls::storeIf;
+
+constexpr int kLabelType = 2;
+constexpr int kLinkType = 8;
+constexpr int kFormatWrapped = kFormatMeasureTrailingSpaces | kFormatNoClip | kFormatLineLimit;  // 0x6800
+constexpr int kFormatNoFontFallback = 0x400;
+
+Label* labelOf(ControlRef ref) noexcept { return static_cast<Label*>(Control::fromRef(ref)); }
+
+const LabelMethods& labelTable(ControlRef ref) noexcept {
+  const LabelMethods* table = controls::tableOf<LabelMethods>(ref);
+  return table ? *table : *reinterpret_cast<const LabelMethods*>(labelMethods());
+}
+
+GpStringFormat* makeLabelFormat(int alignment, int trimming) noexcept {
+  GpStringFormat* format = createStringFormat(kFormatNoWrap);
+  setStringFormatAlign(format, alignment);
+  setStringFormatTrimming(format, trimming);
+  setStringFormatHotkeyPrefix(format, 0);
+  return format;
+}
+
+void openWithShell(const char* target) noexcept {
+  ShellExecuteA(nullptr, nullptr, target, nullptr, "", SW_SHOWNORMAL);
+}
+
+LinkOpener& currentOpener() noexcept {
+  static LinkOpener opener = &openWithShell;
+  return opener;
+}
+
+// Counts as dark what a black caption would hardly stand out on.
+bool isDarkSample(COLORREF pixel) noexcept {
+  const unsigned luminance = (GetRValue(pixel) * 299 + GetGValue(pixel) * 587 + GetBValue(pixel) * 114) / 1000;
+  return luminance < 128;
+}
+
+LRESULT labelHandleMessage(HWND, ControlRef ref, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
+
+}  // namespace
+
+// ---- Label ----
+
+ControlRef Label::create(intptr_t parentArg, int x0, int y0, int width, int height, const LabelArgs& args) noexcept {
+  if (args.fontFamily || args.fontSize || args.fontStyle) {
+    const std::string family = args.fontFamily ? args.fontFamily : fontFamilyName(globals().defaultFont);
+    if (GpFont* made = createFont(family.c_str(), args.fontSize.value_or(12.0f), args.fontStyle.value_or(0))) {
+      font(made);
+    }
+  }
+  deleteStringFormat(&stringFormatHandle);
+  stringFormatHandle = makeLabelFormat(args.alignment, args.trimming);
+  if (args.multiLine) setStringFormatFlags(stringFormatHandle, kFormatWrapped);
+  verticalAlignValue = 1;
+  textColor = args.textColor.value_or(0xFF000000);
+  gradientMode = args.gradientMode.value_or(-1);
+  backColorFrom = args.gradientFrom;
+  backColorTo = args.gradientTo;
+  multiLineFlag = args.multiLine ? 1 : 0;
+  autoContrastFlag = args.autoContrast ? 1 : 0;
+  textEffectValue = args.textEffect;
+  effectColorValue = args.effectColor;
+  borderStyleValue = args.borderStyle;
+  text = controls::wideFromAnsi(args.text);
+
+  CreateOptions options;
+  options.visible = args.visible.value_or(1);
+  options.focusable = 0;
+  options.mouseTrack = 0;
+  options.tabStop = 0;
+  options.drawTabStop = 0;
+  return engine::createControl(this, parentArg, x0, y0, width, height, kLabelType, "Label", options);
+}
+
+const char* Label::textAnsi(std::optional<const char*> value) noexcept {
+  if (value) {
+    const Bytes wide = controls::wideFromAnsi(*value);
+    textWide(controls::wideOf(wide));
+  }
+  ansiCache_ = wideZToAnsi(controls::wideOf(text));
+  return ansiCache_.c_str();
+}
+
+const wchar_t* Label::textWide(std::optional<const wchar_t*> value) noexcept {
+  if (value) {
+    text = wideZToBytes(*value ? *value : L"");
+    redraw();
+  }
+  return controls::wideOf(text);
+}
+
+ArgbColor Label::textColorProp(std::optional<ArgbColor> value) noexcept { return storeAndRedraw(*this, textColor, value); }
+ArgbColor Label::effectColor(std::optional<ArgbColor> value) noexcept {
+  return storeAndRedraw(*this, effectColorValue, value);
+}
+ArgbColor Label::backColorFromProp(std::optional<ArgbColor> value) noexcept {
+  return storeAndRedraw(*this, backColorFrom, value);
+}
+ArgbColor Label::backColorToProp(std::optional<ArgbColor> value) noexcept {
+  return storeAndRedraw(*this, backColorTo, value);
+}
+int Label::gradientModeProp(std::optional<int> value) noexcept { return storeAndRedraw(*this, gradientMode, value); }
+
+int Label::horizontalAlign(std::optional<int> value) noexcept {
+  if (value) {
+    setStringFormatAlign(stringFormatHandle, *value);
+    redraw();
+  }
+  return stringFormatAlign(stringFormatHandle);
+}
+
+int Label::verticalAlign(std::optional<int> value) noexcept { return storeAndRedraw(*this, verticalAlignValue, value); }
+
+int Label::multiLine(std::optional<int> value) noexcept {
+  if (value) {
+    multiLineFlag = *value ? 1 : 0;
+    setStringFormatFlags(stringFormatHandle, multiLineFlag ? (kFormatNoFontFallback | kFormatWrapped) : kFormatNoWrap);
+    redraw();
+  }
+  return multiLineFlag;
+}
+
+int Label::textEffect(std::optional<int> value) noexcept { return storeAndRedraw(*this, textEffectValue, value); }
+uint32_t Label::borderStyle(std::optional<uint32_t> value) noexcept {
+  return storeAndRedraw(*this, borderStyleValue, value);
+}
+int Label::autoContrast(std::optional<int> value) noexcept { return storeAndRedraw(*this, autoContrastFlag, value); }
+
+int Label::trimming(std::optional<int> value) noexcept {
+  if (value) {
+    setStringFormatTrimming(stringFormatHandle, *value);
+    redraw();
+  }
+  return stringFormatTrimming(stringFormatHandle);
+}
+
+int Label::formatFlags(std::optional<int> value) noexcept {
+  if (value) {
+    setStringFormatFlags(stringFormatHandle, *value);
+    redraw();
+  }
+  return stringFormatFlags(stringFormatHandle);
+}
+
+GpStringFormat* Label::stringFormat(std::optional<GpStringFormat*> value) noexcept {
+  if (value && *value != stringFormatHandle) {
+    deleteStringFormat(&stringFormatHandle);
+    stringFormatHandle = *value;
+    redraw();
+  }
+  return stringFormatHandle;
+}
+
+ArgbColor Label::effectiveTextColor() const noexcept {
+  if (!autoContrastFlag) return textColor;
+  const ArgbColor black = withAlpha(0x000000, alphaOf(textColor));
+  const ArgbColor white = withAlpha(0xFFFFFF, alphaOf(textColor));
+  HostWindow* host = hostWindow();
+  if (!host || !host->backDC) return black;
+  if (host->layeredAlpha >= 0 && host->layeredAlpha <= 99) return black;
+  const int xs[] = {absLeft, absLeft + w / 2, absLeft + w};
+  const int ys[] = {absTop, absTop + h / 2, absTop + h};
+  int dark = 0;
+  for (int row = 0; row < 3; ++row) {
+    for (int col = 0; col < 3; ++col) {
+      if (row == 1 && col == 1) continue;  // the centre is not among the samples
+      const COLORREF pixel = GetPixel(host->backDC, xs[col], ys[row]);
+      if (pixel != CLR_INVALID && isDarkSample(pixel)) ++dark;
+    }
+  }
+  return dark > 4 ? white : black;
+}
+
+void Label::paint() noexcept {
+  PaintContext context;
+  RectF area;
+  if (!beginPaint(ref, context, area, false)) return;
+  const RectF client = rectFromInts(0, 0, w, h);
+  if (borderStyleValue != 0) drawBorder(graphics, client, static_cast<BorderStyle>(borderStyleValue), std::nullopt, 1.0f);
+  if (gradientMode != -1) fillGradientRect(graphics, client, backColorFrom, backColorTo, gradientMode);
+
+  const wchar_t* caption = controls::wideOf(text);
+  if (*caption) {
+    const RectF textRect = offsetRect(client, 2, 2, -4, -4);
+    setClipRect(graphics, textRect, 1 /* intersect */);
+    RectF layout = textRect;
+    if (multiLineFlag) {
+      layout.Height = static_cast<float>(h) + fontHeight(fontHandle, graphics);
+    } else {
+      const RectF measured = measureText(graphics, caption, fontHandle, stringFormatHandle, textRect);
+      float top = textRect.Y + 2.0f;
+      if (verticalAlignValue == 1) {
+        top = textRect.Y + (textRect.Height - measured.Height) / 2.0f;
+      } else if (verticalAlignValue == 2) {
+        top = textRect.Y + textRect.Height - measured.Height - 2.0f;
+      }
+      layout = {std::trunc(textRect.X), std::trunc(top), std::trunc(textRect.Width), std::trunc(measured.Height)};
+      if (containsWideChars(wideZToAnsi(caption).c_str())) layout.Y += 1.0f;
+    }
+    const LabelMethods& table = labelTable(ref);
+    if (table.adjustTextRect) table.adjustTextRect(ref, &layout, 1);
+    renderText(graphics, layout, caption, fontHandle, effectiveTextColor(), stringFormatHandle,
+               static_cast<TextEffect>(textEffectValue), effectColorValue);
+    resetClip(graphics);
+  }
+  endPaint(ref, context);
+}
+
+// ---- Link ----
+
+const char* Link::urlProp(std::optional<const char*> value) noexcept {
+  if (value) url = *value ? *value : "";
+  return url.c_str();
+}
+
+int Link::openAsIsProp(std::optional<int> value) noexcept {
+  if (value) openAsIs = (*value == 1) ? 1 : 0;
+  return openAsIs;
+}
+
+ArgbColor Link::normalColorProp(std::optional<ArgbColor> value) noexcept {
+  if (value) {
+    normalColor = *value;
+    textColorProp(*value);
+  }
+  return normalColor;
+}
+
+ArgbColor Link::hoverColorProp(std::optional<ArgbColor> value) noexcept { return storeIf(hoverColor, value); }
+
+ArgbColor Link::visitedColorProp(std::optional<ArgbColor> value) noexcept {
+  if (value) {
+    visitedColor = *value;
+    if (visited) textColorProp(*value);
+  }
+  return visitedColor;
+}
+
+bool isOpenableLinkTarget(const char* target) noexcept {
+  if (!target) return false;
+  for (const char* scheme : {"http://", "https://", "mailto:"}) {
+    const size_t length = std::strlen(scheme);
+    if (_strnicmp(target, scheme, length) == 0 && target[length] != '\0') return true;
+  }
+  return false;
+}
+
+LinkOpener setLinkOpener(LinkOpener opener) noexcept {
+  LinkOpener previous = currentOpener();
+  currentOpener() = opener ? opener : &openWithShell;
+  return previous;
+}
+
+namespace {
+
+LRESULT labelFilterMessage(HWND, ControlRef, UINT, WPARAM, LPARAM) noexcept { return 0; }
+
+// The underline comes and goes without a visible repaint of its own: the
+// colour change after it carries the new look in with a fade.
+void setUnderline(Link& link, bool on) noexcept {
+  link.redrawEnabled(0);
+  const int style = link.fontStyle(std::nullopt);
+  link.fontStyle(on ? (style | kFontUnderline) : (style & ~kFontUnderline));
+  link.redrawEnabled(1);
+}
+
+LRESULT linkFilterMessage(HWND, ControlRef ref, UINT message, WPARAM, LPARAM) noexcept {
+  auto* link = static_cast<Link*>(Control::fromRef(ref));
+  if (!link) return 0;
+  switch (message) {
+    case WM_CREATE:
+      link->normalColor = link->textColor;
+      link->url.clear();
+      link->openAsIs = 1;
+      link->visitedColor = 0xFF800000;
+      link->hoverColor = 0xFF0060C0;
+      link->multiLineFlag = 0;
+      link->verticalAlignValue = 1;
+      {
+        const int alignment = stringFormatAlign(link->stringFormatHandle);
+        deleteStringFormat(&link->stringFormatHandle);
+        link->stringFormatHandle = makeLabelFormat(alignment, 0);
+      }
+      link->focusable(1);
+      link->tabStop(1);
+      link->drawTabStop(1);
+      link->mouseTrack(1);
+      link->transitionInterval(25);
+      link->typeNumber = kLinkType;
+      link->className("Link");
+      return 0;
+    case WM_DESTROY:
+      link->visited = 0;
+      link->url.clear();
+      return 0;
+    case XM_MOUSEENTER:
+      setUnderline(*link, true);
+      link->transitionFrames(8, std::nullopt);
+      link->textColorProp(link->hoverColor);
+      return 0;
+    case XM_MOUSELEAVE:
+      setUnderline(*link, false);
+      link->transitionFrames(8, std::nullopt);
+      link->textColorProp(link->visited ? link->visitedColor : link->normalColor);
+      return 1;
+    case XM_CLICK: {
+      link->visited = 1;
+      if (link->url.empty()) return 0;
+      const std::string target = link->openAsIs ? link->url : "mailto:" + link->url;
+      if (isOpenableLinkTarget(target.c_str())) currentOpener()(target.c_str());
+      link->textColorProp(link->visitedColor);
+      return 1;
+    }
+    case XM_TRANSITIONEND:
+      link->transitionFrames(0, std::nullopt);
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+LRESULT labelHandleMessage(HWND window, ControlRef ref, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
+  const LabelMethods& table = labelTable(ref);
+  if (table.filterMessage) {
+    if (const LRESULT result = table.filterMessage(window, ref, message, wParam, lParam)) return result;
+  }
+  Label* label = labelOf(ref);
+  if (!label) return 0;
+  switch (message) {
+    case XM_CREATED:
+      deleteStringFormat(&label->stringFormatHandle);
+      label->stringFormatHandle = makeLabelFormat(0, 0);
+      label->textColor = 0xFF000000;
+      label->gradientMode = -1;
+      label->focusable(0);
+      label->tabStop(0);
+      label->mouseTrack(0);
+      return 0;
+    case WM_DESTROY:
+      label->text = Bytes();
+      deleteStringFormat(&label->stringFormatHandle);
+      return 0;
+    case WM_PAINT:
+      label->paint();
+      return 0;
+    case WM_SETTEXT:
+      if (!controls::storeSetText(label->text, wParam, lParam)) return 1;
+      controls::registerAccessKey(*label, controls::wideOf(label->text));
+      label->paint();
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+void adjustTextRectNone(ControlRef, RectF*, int) noexcept {}
+void reservedEntry(ControlRef, intptr_t) noexcept {}
+
+ControlRef createLabelEntry(ControlRef ref, intptr_t parent, int x, int y, int w, int h, const LabelArgs& args) noexcept {
+  Label* label = labelOf(ref);
+  return label ? label->create(parent, x, y, w, h, args) : 0;
+}
+
+LabelMethods makeLabelTable(const ControlMethods* (*self)()) noexcept {
+  LabelMethods t{};
+  t.base = controlMethods();
+  t.base.handleMessage = &labelHandleMessage;
+  (void)self;
+  t.reserved = &reservedEntry;
+  t.create = &createLabelEntry;
+  t.text = &MethodThunk<&Label::textAnsi>::call;
+  t.textWide = &MethodThunk<&Label::textWide>::call;
+  t.textColor = &MethodThunk<&Label::textColorProp>::call;
+  t.effectColor = &MethodThunk<&Label::effectColor>::call;
+  t.backColorFrom = &MethodThunk<&Label::backColorFromProp>::call;
+  t.backColorTo = &MethodThunk<&Label::backColorToProp>::call;
+  t.gradientMode = &MethodThunk<&Label::gradientModeProp>::call;
+  t.horizontalAlign = &MethodThunk<&Label::horizontalAlign>::call;
+  t.verticalAlign = &MethodThunk<&Label::verticalAlign>::call;
+  t.multiLine = &MethodThunk<&Label::multiLine>::call;
+  t.textEffect = &MethodThunk<&Label::textEffect>::call;
+  t.borderStyle = &MethodThunk<&Label::borderStyle>::call;
+  t.autoContrast = &MethodThunk<&Label::autoContrast>::call;
+  t.trimming = &MethodThunk<&Label::trimming>::call;
+  t.formatFlags = &MethodThunk<&Label::formatFlags>::call;
+  t.stringFormat = &MethodThunk<&Label::stringFormat>::call;
+  t.adjustTextRect = &adjustTextRectNone;
+  t.filterMessage = &labelFilterMessage;
+  return t;
+}
+
+}  // namespace
+
+const ControlMethods* labelMethods() noexcept {
+  static const LabelMethods table = [] {
+    LabelMethods t = makeLabelTable(&labelMethods);
+    controls::setObjectEntries<Label, &labelMethods>(t.base);
+    return t;
+  }();
+  return &table.base;
+}
+
+const ControlMethods* linkMethods() noexcept {
+  static const LinkMethods table = [] {
+    LinkMethods t{};
+    t.label = makeLabelTable(&linkMethods);
+    controls::setObjectEntries<Link, &linkMethods>(t.label.base);
+    t.label.filterMessage = &linkFilterMessage;
+    t.url = &MethodThunk<&Link::urlProp>::call;
+    t.openAsIs = &MethodThunk<&Link::openAsIsProp>::call;
+    t.normalColor = &MethodThunk<&Link::normalColorProp>::call;
+    t.hoverColor = &MethodThunk<&Link::hoverColorProp>::call;
+    t.visitedColor = &MethodThunk<&Link::visitedColorProp>::call;
+    return t;
+  }();
+  return &table.label.base;
+}
+
+ControlRef makeLabelPrototype() noexcept { return controls::makePrototype<Label, &labelMethods>(); }
+ControlRef makeLinkPrototype() noexcept { return controls::makePrototype<Link, &linkMethods>(); }
+Label* newLabel() noexcept { return controls::newObject<Label>(labelMethods()); }
+Link* newLink() noexcept { return controls::newObject<Link>(linkMethods()); }
+
+}  // namespace engine

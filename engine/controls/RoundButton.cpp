@@ -1,0 +1,197 @@
+#include "engine/controls/RoundButton.h"
+
+#include "engine/controls/ControlClass.h"
+#include "engine/core/Messages.h"
+#include "engine/core/Paint.h"
+#include "engine/services/Drawing.h"
+#include "engine/services/Fonts.h"
+#include "engine/services/TextConvert.h"
+
+namespace engine {
+namespace {
+
+constexpr int kRoundButtonType = 3564;
+constexpr int kRoundButton2Type = 3565;
+constexpr ArgbColor kCaptionGrey = 0xFF646667;  // RGB(100, 102, 103)
+constexpr ArgbColor kWhite = 0xFFFFFFFF;
+
+struct RoundButton2Methods {
+  ControlMethods base;
+  ControlRef (*create)(ControlRef, intptr_t, int, int, int, int, const char*, ArgbColor, ArgbColor, ArgbColor,
+                       ArgbColor, ArgbColor, ArgbColor) noexcept;
+  int rounded;  // which form this table paints
+};
+
+// What both classes share around their shape: the quality settings, the
+// clip, and the centred caption in a regular font of the control's family.
+template <class DrawShape>
+void paintColourButton(Control& c, const std::string& caption, ArgbColor captionColour, DrawShape drawShape) noexcept {
+  PaintContext context;
+  RectF area;
+  if (!beginPaint(c.ref, context, area, false)) return;
+  GpGraphics* g = c.graphics;
+  smoothingMode(g, 2 /* HighQuality */);
+  textRenderingHint(g, 3 /* AntiAliasGridFit */);
+  const RectF client = rectFromInts(0, 0, c.w, c.h);
+  setClipRect(g, client, 1);
+  drawShape(g, client);
+  gp::UniqueFont font(createFont(fontFamilyName(c.fontHandle).c_str(), fontSize(c.fontHandle), 0));
+  gp::UniqueStringFormat format(createStringFormat(0));
+  setStringFormatAlign(format.get(), 1);
+  setStringFormatLineAlign(format.get(), 1);
+  const Bytes wide = toWideText(caption.c_str());
+  renderText(g, client, wide.empty() ? L"" : wide.wide(), font.get(), captionColour, format.get());
+  resetClip(g);
+  endPaint(c.ref, context);
+}
+
+// The state changes of both classes; every one but WM_CREATE repaints.
+template <class T>
+LRESULT colourButtonHandle(HWND, ControlRef ref, UINT message, WPARAM, LPARAM) noexcept {
+  auto* b = static_cast<T*>(Control::fromRef(ref));
+  if (!b) return 0;
+  switch (message) {
+    case WM_CREATE:
+      b->look = RoundState::Normal;
+      return 0;
+    case WM_PAINT:
+      break;
+    case WM_LBUTTONDOWN:
+      b->look = RoundState::Pressed;
+      break;
+    case WM_LBUTTONUP:
+    case XM_MOUSELEAVE:
+      b->look = RoundState::Normal;
+      break;
+    case XM_MOUSEENTER:
+      b->look = RoundState::Hover;
+      break;
+    case XM_ENABLECHANGED:
+      b->look = RoundState::DisabledLook;
+      break;
+    default:
+      return 0;
+  }
+  b->paint();
+  return 0;
+}
+
+CreateOptions colourButtonOptions() noexcept { return CreateOptions{}; }
+
+}  // namespace
+
+ControlRef RoundButton::create(intptr_t parentArg, int x0, int y0, int width, int height, const char* caption,
+                               ArgbColor normal, ArgbColor hover, ArgbColor pressed, ArgbColor fourth,
+                               ArgbColor disabledLook) noexcept {
+  text = caption ? caption : "";
+  normalColor = normal;
+  hoverColor = hover;
+  pressedColor = pressed;
+  fourthColor = fourth;
+  disabledColor = disabledLook;
+  return engine::createControl(this, parentArg, x0, y0, width, height, kRoundButtonType, "RoundButton",
+                               colourButtonOptions());
+}
+
+void RoundButton::paint() noexcept {
+  ArgbColor fill = 0;
+  bool draw = true;
+  switch (look) {
+    case RoundState::Normal: fill = normalColor; break;
+    case RoundState::Hover: fill = hoverColor; break;
+    case RoundState::Pressed: fill = pressedColor; break;
+    case RoundState::DisabledLook: fill = disabledColor; break;
+    default: draw = false; break;
+  }
+  paintColourButton(*this, text, kWhite, [&](GpGraphics* g, const RectF& client) {
+    if (!draw) return;
+    gp::UniquePath capsule = roundRectPath(client, static_cast<int>(client.Height));
+    fillPath(g, capsule.get(), fill);
+  });
+}
+
+ControlRef RoundButton2::create(intptr_t parentArg, int x0, int y0, int width, int height, const char* caption,
+                                ArgbColor border, ArgbColor fill, ArgbColor hover, ArgbColor pressed,
+                                ArgbColor fifth, ArgbColor disabledLook) noexcept {
+  text = caption ? caption : "";
+  borderColor = border;
+  fillColor = fill;
+  hoverColor = hover;
+  pressedColor = pressed;
+  fifthColor = fifth;
+  disabledColor = disabledLook;
+  return engine::createControl(this, parentArg, x0, y0, width, height, kRoundButton2Type, "RoundButton2",
+                               colourButtonOptions());
+}
+
+void RoundButton2::paint() noexcept {
+  const auto* table = reinterpret_cast<const RoundButton2Methods*>(header.methods);
+  const bool rounded = table && table->rounded;
+  ArgbColor frame = 0, fill = 0, caption = 0;
+  bool draw = true;
+  switch (look) {
+    case RoundState::Normal: frame = borderColor; fill = fillColor; caption = kCaptionGrey; break;
+    case RoundState::Hover: frame = fill = hoverColor; caption = kWhite; break;
+    case RoundState::Pressed: frame = fill = pressedColor; caption = kCaptionGrey; break;
+    case RoundState::DisabledLook: frame = fill = disabledColor; caption = kWhite; break;
+    default: draw = false; break;
+  }
+  paintColourButton(*this, text, caption, [&](GpGraphics* g, const RectF& client) {
+    if (!draw) return;
+    if (rounded) {
+      gp::UniquePath capsule = roundRectPath(client, static_cast<int>(client.Height));
+      drawPath(g, capsule.get(), frame, 1.0f);
+      fillPath(g, capsule.get(), fill);
+    } else {
+      fillRect(g, client, fill);
+      drawBorder(g, client, borderOfColor(frame), std::nullopt, 1.0f);
+    }
+  });
+}
+
+namespace {
+
+ControlRef createRound2Entry(ControlRef ref, intptr_t parent, int x, int y, int w, int h, const char* caption,
+                             ArgbColor border, ArgbColor fill, ArgbColor hover, ArgbColor pressed, ArgbColor fifth,
+                             ArgbColor disabledLook) noexcept {
+  auto* b = static_cast<RoundButton2*>(Control::fromRef(ref));
+  return b ? b->create(parent, x, y, w, h, caption, border, fill, hover, pressed, fifth, disabledLook) : 0;
+}
+
+template <int Rounded>
+const ControlMethods* round2Methods() noexcept {
+  static const RoundButton2Methods table = [] {
+    RoundButton2Methods t{};
+    t.base = controlMethods();
+    controls::setObjectEntries<RoundButton2, &round2Methods<Rounded>>(t.base);
+    t.base.handleMessage = &colourButtonHandle<RoundButton2>;
+    t.create = &createRound2Entry;
+    t.rounded = Rounded;
+    return t;
+  }();
+  return &table.base;
+}
+
+}  // namespace
+
+const ControlMethods* roundButtonMethods() noexcept {
+  static const ControlMethods table = [] {
+    ControlMethods t = controlMethods();
+    controls::setObjectEntries<RoundButton, &roundButtonMethods>(t);
+    t.handleMessage = &colourButtonHandle<RoundButton>;
+    return t;
+  }();
+  return &table;
+}
+
+const ControlMethods* roundButton2SquareMethods() noexcept { return round2Methods<0>(); }
+const ControlMethods* roundButton2RoundedMethods() noexcept { return round2Methods<1>(); }
+RoundButton* newRoundButton() noexcept { return controls::newObject<RoundButton>(roundButtonMethods()); }
+RoundButton2* newRoundButton2Square() noexcept {
+  return controls::newObject<RoundButton2>(roundButton2SquareMethods());
+}
+RoundButton2* newRoundButton2Rounded() noexcept {
+  return controls::newObject<RoundButton2>(roundButton2RoundedMethods());
+}
+
+}  // namespace engine

@@ -1,0 +1,321 @@
+// Gallery: every control class of the engine in its states on one window,
+// started the way the setup program starts the engine.
+#include <windows.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/controls/Button.h"
+#include "engine/controls/ControlClasses.h"
+#include "engine/controls/ImageBox.h"
+#include "engine/controls/ImageButton.h"
+#include "engine/controls/Label.h"
+#include "engine/controls/Progress.h"
+#include "engine/controls/RoundButton.h"
+#include "engine/controls/ScrollBar.h"
+#include "engine/core/EngineStartup.h"
+#include "engine/core/HostWindow.h"
+#include "engine/services/Drawing.h"
+#include "engine/services/GdiplusHandles.h"
+#include "engine/services/MemoryModule.h"
+#include "resources/ResourceIds.h"
+
+namespace {
+
+using namespace engine;
+
+constexpr char kPngFormat[] = "{B96B3CAF-0728-11D3-9D7B-0000F81EF32E}";
+
+ByteView embeddedResource(int id) noexcept {
+  HMODULE self = GetModuleHandleW(nullptr);
+  HRSRC res = FindResourceW(self, MAKEINTRESOURCEW(id), reinterpret_cast<LPCWSTR>(RT_RCDATA));
+  HGLOBAL loaded = res ? LoadResource(self, res) : nullptr;
+  const void* data = loaded ? LockResource(loaded) : nullptr;
+  if (!data) return {};
+  return {data, SizeofResource(self, res)};
+}
+
+// A PNG of vertical bands in the given colours, with a darker rim so that
+// nine-grid corners show.
+Bytes bandsPng(int width, int height, const std::vector<ArgbColor>& bands, bool rim = false) noexcept {
+  gp::UniqueBitmap bitmap = gp::makeArgbBitmap(width, height);
+  gp::UniqueGraphics g = gp::graphicsOf(bitmap.get());
+  if (!g) return {};
+  const int band = width / static_cast<int>(bands.size());
+  for (size_t i = 0; i < bands.size(); ++i) {
+    fillRect(g.get(), rectFromInts(static_cast<int>(i) * band, 0, band, height), bands[i]);
+  }
+  if (rim) {
+    drawBorder(g.get(), rectFromInts(0, 0, width, height), borderOfColor(0xFF30507A), std::nullopt, 3.0f);
+    fillRect(g.get(), rectFromInts(0, 0, 6, 6), 0xFFE04040);
+  }
+  g.reset();
+  return encodeImage(bitmap.get(), kPngFormat);
+}
+
+// Four 1 x 1 frames (red, green, blue, black) of 40 hundredths each.
+Bytes animatedGif() noexcept {
+  std::vector<uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x81, 0, 0,
+                              0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0};
+  for (uint8_t colour = 0; colour < 4; ++colour) {
+    const uint8_t frame[] = {0x21, 0xF9, 4, 0, 40, 0, 0, 0, 0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0,
+                             2, 2, static_cast<uint8_t>(0x44 | (colour << 3)), 1, 0};
+    gif.insert(gif.end(), std::begin(frame), std::end(frame));
+  }
+  gif.push_back(0x3B);
+  return Bytes(gif.data(), gif.size());
+}
+
+struct Gallery {
+  intptr_t window = 0;
+  std::vector<Control*> made;
+
+  template <class T>
+  T* keep(T* object) noexcept {
+    if (object) made.push_back(object);
+    return object;
+  }
+
+  Label* label(int x, int y, int w, int h, const char* text, LabelArgs args = {}) noexcept {
+    args.text = text;
+    Label* l = keep(newLabel());
+    if (l) l->create(window, x, y, w, h, args);
+    return l;
+  }
+
+  template <class T>
+  T* button(T* b, int x, int y, int w, int h, const char* text) noexcept {
+    ButtonArgs args;
+    args.text = text;
+    keep(b);
+    if (b) b->create(window, x, y, w, h, args);
+    return b;
+  }
+
+  void build() noexcept {
+    // A white sheet under everything, so the controls show as on the wizard's pages.
+    LabelArgs sheet;
+    sheet.gradientMode = 0;
+    sheet.gradientFrom = 0xFFFFFFFF;
+    sheet.gradientTo = 0xFFFFFFFF;
+    label(0, 0, 716, 500, "", sheet);
+    LabelArgs caption;
+    caption.textColor = 0xFF808080;
+    label(16, 8, 200, 20, "标签与链接 Labels and links", caption);
+    label(16, 30, 120, 24, "普通标签 Label");
+    LabelArgs glow;
+    glow.textEffect = 3;
+    glow.textColor = 0xFF0060C0;
+    label(140, 30, 120, 24, "发光文字 Glow", glow);
+    LabelArgs framed;
+    framed.gradientMode = 1;
+    framed.gradientFrom = 0xFFE8F4FF;
+    framed.gradientTo = 0xFFB8DCF8;
+    framed.borderStyle = 0xFF3C8CD8;
+    framed.alignment = 1;
+    label(266, 30, 130, 24, "渐变背景 Gradient", framed);
+    LabelArgs wrapped;
+    wrapped.multiLine = 1;
+    wrapped.borderStyle = 1;
+    label(402, 8, 140, 50, "多行文字会自动换行 Multi-line text wraps", wrapped);
+    for (int i = 0; i < 2; ++i) {
+      Link* link = keep(newLink());
+      LabelArgs args;
+      args.text = i == 0 ? "用户许可协议" : "已访问的链接";
+      args.textColor = 0xFF00AFF9;
+      if (link && link->create(window, 550 + i * 82, 30, 82, 24, args) && i == 1) {
+        link->visited = 1;
+        link->textColorProp(link->visitedColor);
+      }
+    }
+
+    label(16, 62, 200, 20, "按钮 Buttons", caption);
+    const uint32_t states[] = {0, 128, 8};
+    const char* names[] = {"正常(&N)", "悬停(&H)", "按下(&P)"};
+    for (int i = 0; i < 3; ++i) {
+      Button* b = button(newButton(), 16 + i * 100, 84, 90, 30, names[i]);
+      if (b) b->paint(states[i]);
+    }
+    if (Button* b = button(newButton(), 316, 84, 90, 30, "禁用 Disabled")) b->disabled(1);
+    if (Button* b = button(newButton(), 416, 84, 90, 30, "焦点 Focus")) b->setFocus();
+
+    label(16, 122, 200, 20, "复选与单选 Check and radio", caption);
+    const char* checks[] = {"未选中", "已选中", "悬停", "禁用"};
+    for (int i = 0; i < 4; ++i) {
+      CheckButton* c = button(newCheckButton(), 16 + i * 90, 144, 86, 22, checks[i]);
+      if (!c) continue;
+      if (i == 1) c->checked(1);
+      if (i == 2) c->paint(128);
+      if (i == 3) c->disabled(1);
+    }
+    for (int i = 0; i < 3; ++i) {
+      RadioButton* r = button(newRadioButton(), 380 + i * 90, 144, 86, 22, i == 2 ? "禁用" : "单选项");
+      if (!r) continue;
+      if (i == 0) r->select();
+      if (i == 2) r->disabled(1);
+      r->redraw();
+    }
+
+    label(16, 172, 300, 20, "图片按钮与颜色按钮 Image and colour buttons", caption);
+    const Bytes normal = bandsPng(24, 24, {0xFF7FB8E8}, true);
+    const Bytes hover = bandsPng(24, 24, {0xFF4FA0E8}, true);
+    const Bytes pressed = bandsPng(24, 24, {0xFF2060A0}, true);
+    const Bytes grey = bandsPng(24, 24, {0xFFC0C0C0}, true);
+    for (int i = 0; i < 3; ++i) {
+      ImageButton* b = button(newImageButton(), 16 + i * 90, 196, 80, 30, i == 2 ? "禁用" : "图片");
+      if (!b) continue;
+      b->setImages(&normal, &hover, &pressed, nullptr, &grey, 3, RectF{6, 6, 12, 12});
+      if (i == 1) b->paint(128);
+      if (i == 2) b->disabled(1);
+    }
+    if (ImageListButton* b = button(newImageListButton(), 286, 196, 80, 30, "条带")) {
+      b->setImages(bandsPng(96, 24, {0xFF90D090, 0xFF50B050, 0xFF208020, 0xFFC0C0C0}), 4, 0, 1, std::nullopt);
+    }
+    if (ThunderButton* b = button(newThunderButton(), 376, 196, 80, 30, "闪电")) b->paint(128);
+    if (ThunderButton* b = button(newThunderButton(), 466, 196, 80, 30, "焦点")) b->setFocus();
+
+    RoundButton* quick = keep(newRoundButton());
+    if (quick) {
+      quick->create(window, 16, 236, 150, 44, "快速安装", 0xFF00AFF9, 0xFF2BBDFA, 0xFF009EE9, 0xFFFFFFFF, 0xFFC5C5C5);
+      quick->fontSize(20);
+    }
+    RoundButton* quickOff = keep(newRoundButton());
+    if (quickOff) {
+      quickOff->create(window, 176, 236, 150, 44, "快速安装", 0xFF00AFF9, 0xFF2BBDFA, 0xFF009EE9, 0xFFFFFFFF,
+                       0xFFC5C5C5);
+      quickOff->fontSize(20);
+      quickOff->disabled(1);
+    }
+    for (int i = 0; i < 2; ++i) {
+      RoundButton2* square = keep(newRoundButton2Square());
+      if (!square) continue;
+      square->create(window, 340 + i * 100, 242, 90, 32, "浏览...", 0xFFE6E7E7, 0xFFFFFFFF, 0xFF00ACFE, 0xFF009EE9,
+                     0, 0);
+      if (i == 1) {
+        square->look = RoundState::Hover;
+        square->paint();
+      }
+    }
+    for (int i = 0; i < 2; ++i) {
+      RoundButton2* back = keep(newRoundButton2Rounded());
+      if (!back) continue;
+      back->create(window, 540 + i * 90, 242, 84, 31, "上一步", 0xFFD2D2D2, 0xFFF6F6F6, 0xFF00ACFE, 0xFF009EE9,
+                   0xFFFFFFFF, 0xFFC5C5C5);
+      if (i == 1) back->disabled(1);
+    }
+
+    label(16, 288, 300, 20, "图片框 ImageBox", caption);
+    const Bytes picture = bandsPng(24, 24, {0xFFF0C040, 0xFF40A0F0}, true);
+    const int modes[] = {0, 1, 2, 3};
+    for (int i = 0; i < 4; ++i) {
+      ImageBox* box = keep(newImageBox());
+      ImageBoxArgs args;
+      args.picture = picture;
+      args.backColor = 0xFFF4F4F4;
+      args.drawMode = modes[i];
+      args.gridRect = {6, 6, 12, 12};
+      args.borderStyle = 0xFFB0B0B0;
+      if (box) box->create(window, 16 + i * 70, 310, 60, 50, args);
+    }
+    ImageBox* animated = keep(newImageBox());
+    ImageBoxArgs gif;
+    gif.picture = animatedGif();
+    gif.animate = 1;
+    if (animated) animated->create(window, 296, 310, 50, 50, gif);
+
+    label(16, 368, 300, 20, "进度条与分组框 Progress and group box", caption);
+    const int positions[] = {0, 40, 100};
+    for (int i = 0; i < 3; ++i) {
+      Progress* p = keep(newProgress());
+      ProgressArgs args;
+      args.position = positions[i];
+      args.barColorFrom = 0xFF00AFF9;
+      args.barColorTo = 0xFF2BBDFA;
+      args.cornerRadius = i == 2 ? 12 : 0;
+      if (p) p->create(window, 16, 392 + i * 20, 200, 14, args);
+    }
+    Progress* vertical = keep(newProgress());
+    ProgressArgs upright;
+    upright.position = 70;
+    upright.vertical = 1;
+    upright.barColorFrom = 0xFF50B050;
+    upright.cornerRadius = 0;
+    if (vertical) vertical->create(window, 226, 390, 16, 56, upright);
+
+    GroupBox* group = keep(newGroupBox());
+    GroupBoxArgs groupArgs;
+    groupArgs.title = "分组框 GroupBox";
+    groupArgs.cornerRadius = 8;
+    groupArgs.fillColor = 0x10008CD6;
+    if (group) group->create(window, 256, 380, 180, 80, groupArgs);
+    Page* page = keep(newPage());
+    if (page && page->create(group ? group->ref : window, 10, 26, 160, 44)) {
+      Label* inside = keep(newLabel());
+      LabelArgs args;
+      args.text = "页面中的标签 In a page";
+      if (inside) inside->create(page->ref, 0, 0, 160, 24, args);
+    }
+
+    label(452, 288, 200, 20, "滚动条 Scroll bars", caption);
+    ScrollBar* horizontal = keep(newScrollBar());
+    ScrollBarArgs barArgs;
+    barArgs.pageSize = 20;
+    if (horizontal && horizontal->create(window, 452, 312, 240, 14, barArgs)) horizontal->position(30);
+    ScrollBar* hot = keep(newScrollBar());
+    if (hot && hot->create(window, 452, 334, 240, 14, barArgs)) {
+      hot->hotPart = ScrollPart::Thumb;
+      hot->position(60, false);
+      hot->paint(128);
+    }
+    ScrollBar* upright2 = keep(newScrollBar());
+    ScrollBarArgs verticalArgs;
+    verticalArgs.orientation = 2;
+    verticalArgs.pageSize = 30;
+    if (upright2) upright2->create(window, 676, 360, 14, 120, verticalArgs);
+  }
+};
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  startEngine();
+  const ByteView library = embeddedResource(IDR_HELPER_DLL);
+  void* helperModule = loadMemoryModule(library.data, library.size);
+  installControlClasses();
+
+  InitEngineOptions init;
+  init.helperModule = helperModule;
+  init.helperFromMemory = true;
+  init.themePackage = embeddedResource(IDR_THEME);
+  init.fontName = "微软雅黑";
+  init.fontSize = 13;
+  init.textRenderingHint = 5;
+  initEngine(init);
+
+  HostWindowOptions options;
+  options.title = "控件库 Gallery";
+  options.size = SIZE{716, 500};
+  options.sizeBox = false;
+  options.showInTaskbar = true;
+  const HWND window = createHostWindow(options);
+  HostWindow* host = HostWindow::make();
+  AttachOptions attach;
+  attach.backgroundColor = 0xFFFFFF;
+  if (!window || !host || !host->attachWindow(window, attach)) return 1;
+
+  Gallery gallery;
+  gallery.window = reinterpret_cast<intptr_t>(window);
+  gallery.build();
+  // Composes every control into the window and shows it.
+  host->showWindowAnimated(nullptr, 0);
+
+  MSG msg{};
+  while (IsWindow(window) && GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  for (Control* c : gallery.made) c->header.methods->release(c);
+  host->header.methods->release(host);
+  freeMemoryModule(helperModule);
+  return 0;
+}
