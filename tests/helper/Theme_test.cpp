@@ -76,6 +76,9 @@ ATOM atom(const std::string& key) { return AddAtomA(key.c_str()); }
 void putU32(Bytes& b, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) b[at + i] = static_cast<unsigned char>(v >> (8 * i));
 }
+void putU32BigEndian(Bytes& b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<unsigned char>(v >> (8 * (3 - i)));
+}
 uint32_t getU32(const Bytes& b, size_t at) {
   return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
 }
@@ -398,6 +401,16 @@ TEST_F(Theme, DamagedPackagesAreRefused) {
       {"png size forged", withContent([&](Bytes& c) {
          const size_t ihdr = 8 + getU32(c, 0);
          c[ihdr + 8] = 0x7f;  // width far beyond any picture
+       })},
+      {"last chunk's length past the end", withContent([&](Bytes& c) {
+         // IEND is the last 12 bytes; a forged length there once made the
+         // system's decoder read past its buffer.
+         putU32BigEndian(c, c.size() - 12, 0x00ffffffu);
+       })},
+      {"chunk CRC wrong", withContent([&](Bytes& c) { c[c.size() - 1] ^= 1; })},
+      {"bytes after IEND", withContent([&](Bytes& c) {
+         c.push_back(0);
+         putU32(c, 4 + getU32(c, 0), getU32(c, 4 + getU32(c, 0)) + 1);
        })},
       {"first chunk not IHDR", withContent([&](Bytes& c) { c[8 + getU32(c, 0) + 4] = 'X'; })},
       {"no xml", withXml("")},
