@@ -1,6 +1,7 @@
 #include "engine/controls/ControlClasses.h"
 
 #include "engine/controls/Button.h"
+#include "engine/controls/Edit.h"
 #include "engine/controls/ImageBox.h"
 #include "engine/controls/ImageButton.h"
 #include "engine/controls/Label.h"
@@ -31,7 +32,8 @@ int installControlClasses() noexcept {
   };
   int installed = 0;
   for (const auto& entry : classes) installed += setPrototypeFactory(entry.name, entry.factory);
-  return installed;
+  installEditClass();
+  return installed + 1;
 }
 
 }  // namespace engine

@@ -567,7 +567,9 @@ int HostWindow::windowAlpha(std::optional<int> value) noexcept {
 }
 
 void HostWindow::repaintFrame() noexcept {
-  paintWindowFrame(nullptr, static_cast<int>(backgroundColor), -1);
+  // The controls are composed again over the new frame: a frame-only paint
+  // would leave the back buffer without them until their next change.
+  paintWindowFrame(nullptr, static_cast<int>(backgroundColor), 1);
   presentWindow();
 }
 
