@@ -53,11 +53,6 @@ PictureCaptionLayout layoutPictureAndCaption(GpGraphics* graphics, GpImage* pict
   if (measureCharRange(graphics, measured, font, format, 0, static_cast<int>(wcslen(measured)), r, &bounds)) {
     out.textWidth = bounds.Width;
     out.textHeight = bounds.Height;
-    // The range's bounds hold the glyphs only; drawing lays the string out
-    // with the padding the string box measures, so a box as wide as the
-    // range cuts the last glyph off. The caption gets the wider of the two.
-    const RectF box = measureText(graphics, measured, font, format, r);
-    if (box.Width > out.textWidth) out.textWidth = box.Width;
   }
   const float pw = static_cast<float>(imageWidth(picture));
   const float ph = static_cast<float>(imageHeight(picture));

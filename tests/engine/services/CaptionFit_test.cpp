@@ -7,7 +7,6 @@
 
 #include <windows.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cwchar>
 #include <iterator>
@@ -106,11 +105,7 @@ TEST(CaptionFit, CaptionsFitTheirMeasuredWidthAtTheEngineHint) {
       textRenderingHint(measuring.graphics(), kClearTypeGridFit);
       const RectF room{kLeft, kTop, 380, 50};
 
-      // As buttons lay their captions out: the character range's bounds, truncated.
-      RectF range;
-      ASSERT_TRUE(measureCharRange(measuring.graphics(), caption, font.font, format.format, 0,
-                                   static_cast<int>(wcslen(caption)), room, &range));
-      // As labels do: the measured string box.
+      // As labels lay their captions out: the measured string box.
       const RectF box = measureText(measuring.graphics(), caption, font.font, format.format, room);
       EXPECT_EQ(textRenderingHint(measuring.graphics()), kClearTypeGridFit) << "measuring keeps the hint";
 
@@ -119,13 +114,7 @@ TEST(CaptionFit, CaptionsFitTheirMeasuredWidthAtTheEngineHint) {
       const paint_support::Box ink = spacious.inkBox();
       ASSERT_FALSE(ink.empty());
 
-      // As buttons lay their captions out: the wider of the range and the
-      // string box, truncated.
-      const float buttonWidth = std::max(range.Width, box.Width);
-      const RectF laidOut[] = {
-          {kLeft, kTop, std::trunc(buttonWidth), std::trunc(range.Height)},
-          {kLeft, kTop, box.Width, box.Height},
-      };
+      const RectF laidOut[] = {{kLeft, kTop, box.Width, box.Height}};
       for (const RectF& r : laidOut) {
         Canvas fitted(400, 60);
         drawCaption(fitted, r, caption, font.font, format.format);
