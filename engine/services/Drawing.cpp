@@ -1,5 +1,6 @@
 #include "engine/services/Drawing.h"
 
+#include <cmath>
 #include <vector>
 
 #include "engine/services/HelperLibrary.h"
@@ -122,8 +123,15 @@ void renderText(GpGraphics* graphics, const RectF& rect, const wchar_t* text, Gp
   if (effect == TextEffect::Outline) drawHalo(graphics, rect, text, font, effectColour, format, 1.0f);
 
   if (textRenderingHint(graphics) == kClearTypeGridFit) {
-    helper::drawClearTypeText(graphics, text, static_cast<int>(rect.X), static_cast<int>(rect.Y),
-                              static_cast<int>(rect.Width), static_cast<int>(rect.Height), font, colour, format);
+    // The library takes whole pixels. A truncated width is narrower than the
+    // measured text (64 for a caption measured 64.33), and the last glyph is
+    // clipped or wraps out of sight: the box reaches the pixel that holds
+    // the rectangle's right (and bottom) edge instead.
+    const int left = static_cast<int>(rect.X);
+    const int top = static_cast<int>(rect.Y);
+    const int width = static_cast<int>(std::ceil(rect.X + rect.Width)) - left;
+    const int height = static_cast<int>(std::ceil(rect.Y + rect.Height)) - top;
+    helper::drawClearTypeText(graphics, text, left, top, width, height, font, colour, format);
     return;
   }
   gp::UniqueBrush<Gdiplus::GpSolidFill> brush = gp::makeSolidBrush(plainTextColour(colour));

@@ -11,14 +11,19 @@
 #include <vector>
 
 #include "engine/controls/Edit.h"
+#include "engine/controls/ScrollBar.h"
+#include "engine/core/EngineGlobals.h"
 #include "engine/core/Messages.h"
+#include "engine/core/PopupMenu.h"
 #include "engine/services/Fonts.h"
 #include "engine/services/Images.h"
 #include "tests/engine/core/CoreTestSupport.h"
 
 using core_test::TestHost;
 using engine::Edit;
+using engine::Control;
 using engine::EditCreateArgs;
+using engine::RectF;
 namespace EditMode = engine::EditMode;
 namespace gdip = Gdiplus::DllExports;
 
@@ -33,6 +38,17 @@ class DefaultFontEnvironment : public ::testing::Environment {
   void TearDown() override { engine::deleteFont(&engine::globals().defaultFont); }
 };
 ::testing::Environment* const kFontEnvironment = ::testing::AddGlobalTestEnvironment(new DefaultFontEnvironment);
+
+// The Edit makes its bars by class name, as initEngine registers it.
+class ScrollBarClassEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    char name[] = "SCROLLBAR";
+    ASSERT_EQ(engine::helper::registerClass(engine::makeScrollBarPrototype(), name, 16), 1);
+  }
+};
+::testing::Environment* const kScrollBarEnvironment =
+    ::testing::AddGlobalTestEnvironment(new ScrollBarClassEnvironment);
 
 constexpr uint32_t kWhite = 0xFFFFFFFF;
 
@@ -689,6 +705,222 @@ TEST(Edit, ShownInAWindowForAScreenshot) {
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
     Sleep(100);
   }
+}
+
+engine::ScrollBar* barOf(engine::ControlRef ref) {
+  engine::Control* c = engine::Control::fromRef(ref);
+  return c && c->header.methods == &engine::scrollBarMethods()->object ? static_cast<engine::ScrollBar*>(c) : nullptr;
+}
+
+TEST(EditScrollBars, VerticalBarFollowsTheTextAndScrollsIt) {
+  TestHost host;
+  EditPool pool;
+  EditCreateArgs args = whiteEdit();
+  args.multiLine = true;
+  args.scrollBars = 2;
+  args.height = 80;
+  // A font the test machine has: the bar's steps are the font's line height.
+  args.fontFamily = "WenQuanYi Micro Hei";
+  args.fontSize = 13;
+  Edit* e = pool.make(host, args);
+  // The font is given after the first layout: laying out again measures it.
+  e->move(std::nullopt, std::nullopt, 200, 81, false);
+  engine::ScrollBar* bar = barOf(e->vScrollBar);
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(Control::fromRef(bar->parent), static_cast<Control*>(e));
+  EXPECT_EQ(bar->x, e->clientRect.right) << "moved by the second layout";
+  EXPECT_EQ(bar->w, 10);
+  EXPECT_EQ(bar->focusable(std::nullopt), 0);
+  EXPECT_EQ(bar->hotOnlyBits, 13u);
+  EXPECT_EQ(bar->pageSizeValue, e->clientRect.bottom - e->clientRect.top);
+  EXPECT_TRUE(bar->nothingToScroll()) << "an empty Edit has nothing to scroll";
+  EXPECT_EQ(barOf(e->hScrollBar), nullptr);
+
+  std::string lines;
+  for (int i = 0; i < 30; ++i) lines += "line " + std::to_string(i) + "\r\n";
+  e->text(lines.c_str());
+  ASSERT_FALSE(bar->nothingToScroll()) << "30 lines do not fit in 80 pixels";
+  EXPECT_EQ(bar->positionValue, 0);
+
+  // The services scroll: the bar follows.
+  e->lineScroll(10);
+  EXPECT_EQ(e->firstVisibleLine(), 10);
+  const int afterTen = bar->positionValue;
+  EXPECT_GT(afterTen, 0);
+  e->lineScroll(-5);
+  EXPECT_GT(bar->positionValue, 0);
+  EXPECT_LT(bar->positionValue, afterTen);
+  e->lineScroll(-5);
+  EXPECT_EQ(bar->positionValue, 0);
+
+  // The bar moves: the text follows. The wheel over the Edit goes to the bar.
+  for (int i = 0; i < 3; ++i) e->sendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, -WHEEL_DELTA), MAKELPARAM(5, 5));
+  ASSERT_GT(bar->lineStepValue, 0);
+  EXPECT_EQ(bar->positionValue, 3 * bar->lineStepValue);
+  EXPECT_GT(e->firstVisibleLine(), 0);
+
+  // Dragging the thumb to the end of the track shows the last lines.
+  const RectF thumb = bar->thumbRect;
+  const int thumbX = static_cast<int>(thumb.X + thumb.Width / 2);
+  const int thumbY = static_cast<int>(thumb.Y + thumb.Height / 2);
+  engine::dispatchToControl(bar->ref, WM_MOUSEMOVE, 0, MAKELPARAM(thumbX, thumbY));
+  engine::dispatchToControl(bar->ref, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(thumbX, thumbY));
+  engine::dispatchToControl(bar->ref, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(thumbX, bar->h + 50));
+  engine::dispatchToControl(bar->ref, WM_LBUTTONUP, 0, MAKELPARAM(thumbX, bar->h + 50));
+  EXPECT_EQ(bar->positionValue, bar->upperBound());
+  const int lastVisible = e->firstVisibleLine();
+  EXPECT_GT(lastVisible, 20);
+
+  // Scrolled back by the services to the top, the bar is at its start.
+  e->lineScroll(-100);
+  EXPECT_EQ(e->firstVisibleLine(), 0);
+  EXPECT_EQ(bar->positionValue, 0);
+}
+
+TEST(EditScrollBars, BothBarsAreMadeAndFollowResizing) {
+  TestHost host;
+  EditPool pool;
+  EditCreateArgs args = whiteEdit();
+  args.multiLine = true;
+  args.scrollBars = 3;
+  args.height = 100;
+  Edit* e = pool.make(host, args);
+  engine::ScrollBar* vertical = barOf(e->vScrollBar);
+  engine::ScrollBar* horizontal = barOf(e->hScrollBar);
+  ASSERT_NE(vertical, nullptr);
+  ASSERT_NE(horizontal, nullptr);
+  EXPECT_FALSE(vertical->horizontal());
+  EXPECT_TRUE(horizontal->horizontal());
+  EXPECT_EQ(horizontal->y, e->clientRect.bottom + 1);
+  EXPECT_EQ(horizontal->pageSizeValue, e->clientRect.right - e->clientRect.left);
+
+  e->move(std::nullopt, std::nullopt, 300, 150, true);
+  EXPECT_EQ(vertical->x, e->clientRect.right) << "a moved bar sits one pixel left of a new one";
+  EXPECT_EQ(vertical->h, e->clientRect.bottom - e->clientRect.top + 11) << "the bar runs past the horizontal one";
+  EXPECT_EQ(vertical->pageSizeValue, e->clientRect.bottom - e->clientRect.top);
+  EXPECT_EQ(horizontal->w, e->clientRect.right - e->clientRect.left);
+
+  // Destroying the Edit takes its bars with it.
+  const engine::ControlRef verticalRef = e->vScrollBar;
+  e->destroy();
+  EXPECT_EQ(Control::fromRef(verticalRef), nullptr);
+}
+
+// Drives the shared Edit menu from its open routine, as a user would with keys.
+struct MenuKeys {
+  std::vector<WPARAM> keys;
+  std::vector<int32_t> states;  // item states as the menu opened
+  int opened = 0;
+  static void onOpen(intptr_t* value, HWND hwnd, intptr_t) {
+    auto* self = reinterpret_cast<MenuKeys*>(*value);
+    ++self->opened;
+    self->states.clear();
+    engine::PopupMenu* menu = engine::PopupMenu::fromRef(engine::globals().editMenu);
+    for (int i = 1; menu && menu->isValidMenuItem(i); ++i) self->states.push_back(menu->menuItemState(i, std::nullopt));
+    for (WPARAM key : self->keys) PostMessageW(hwnd, WM_KEYDOWN, key, 0);
+  }
+};
+
+// The shared menu for the length of a test; without it a right click opens nothing.
+struct SharedEditMenu {
+  SharedEditMenu() { engine::globals().editMenu = engine::buildEditMenu(); }
+  ~SharedEditMenu() {
+    if (engine::PopupMenu* menu = engine::PopupMenu::fromRef(engine::globals().editMenu)) {
+      menu->header.methods->release(menu);
+    }
+    engine::globals().editMenu = 0;
+  }
+};
+
+std::string clipboardText() {
+  std::string text;
+  if (!OpenClipboard(nullptr)) return text;
+  if (HANDLE data = GetClipboardData(CF_TEXT)) {
+    if (const char* p = static_cast<const char*>(GlobalLock(data))) {
+      text = p;
+      GlobalUnlock(data);
+    }
+  }
+  CloseClipboard();
+  return text;
+}
+
+void setClipboardText(const char* text) {
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  const size_t size = strlen(text) + 1;
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
+  memcpy(GlobalLock(block), text, size);
+  GlobalUnlock(block);
+  SetClipboardData(CF_TEXT, block);  // the clipboard owns the block now
+  CloseClipboard();
+}
+
+void rightClick(Edit* e) {
+  e->sendMessage(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(5, 5));
+  e->sendMessage(WM_RBUTTONUP, 0, MAKELPARAM(5, 5));
+}
+
+TEST(EditMenu, RightClickOpensTheMenuWhoseCopyAndPasteReachTheClipboard) {
+  TestHost host;
+  EditPool pool;
+  SharedEditMenu shared;
+  engine::PopupMenu* menu = engine::PopupMenu::fromRef(engine::globals().editMenu);
+  ASSERT_NE(menu, nullptr);
+  MenuKeys script;
+  menu->setMenuOnOpen(reinterpret_cast<const void*>(&MenuKeys::onOpen), reinterpret_cast<intptr_t>(&script));
+  using engine::MenuItemState::Disabled;
+  using engine::MenuItemState::Normal;
+
+  Edit* e = pool.make(host, whiteEdit());
+  e->text("hello");
+  e->setSelection(0, -1);
+  setClipboardText("before");
+  // Down: cut, down: copy, Enter.
+  script.keys = {VK_DOWN, VK_DOWN, VK_RETURN};
+  rightClick(e);
+  ASSERT_EQ(script.opened, 1);
+  EXPECT_TRUE(e->hasFocus());
+  EXPECT_EQ(script.states, (std::vector<int32_t>{Normal, Normal, Normal, 0, 128}));
+  EXPECT_EQ(clipboardText(), "hello");
+  EXPECT_EQ(e->text(std::nullopt), "hello");
+
+  // No selection: cut and copy are disabled, the first row reached is paste.
+  e->setSelection(5, 5);
+  script.keys = {VK_DOWN, VK_RETURN};
+  rightClick(e);
+  ASSERT_EQ(script.opened, 2);
+  EXPECT_EQ(script.states, (std::vector<int32_t>{Disabled, Disabled, Normal, 0, 128}));
+  // The text services of the test machine paste nothing, even when asked
+  // directly: only the menu's part of pasting is checked here.
+
+  // Select all (the last row, reached going up), then cut.
+  e->setSelection(0, 0);
+  script.keys = {VK_UP, VK_RETURN};
+  rightClick(e);
+  EXPECT_EQ(e->selectedText(), e->text(std::nullopt));
+  setClipboardText("before");
+  const std::string all = e->text(std::nullopt);
+  script.keys = {VK_DOWN, VK_RETURN};
+  rightClick(e);
+  EXPECT_EQ(e->text(std::nullopt), "");
+  EXPECT_EQ(clipboardText(), all);
+
+  // Empty and read-only: paste and select all are disabled; Escape chooses nothing.
+  Edit* readOnly = pool.make(host, whiteEdit(EditMode::ReadOnly));
+  script.keys = {VK_ESCAPE};
+  rightClick(readOnly);
+  EXPECT_EQ(script.opened, 5);
+  EXPECT_EQ(script.states, (std::vector<int32_t>{Disabled, Disabled, Disabled, 0, Disabled}));
+  EXPECT_EQ(readOnly->text(std::nullopt), "");
+
+  // Password mode opens nothing.
+  Edit* secret = pool.make(host, whiteEdit(EditMode::Password));
+  secret->text("secret");
+  script.keys = {VK_ESCAPE};
+  rightClick(secret);
+  EXPECT_EQ(script.opened, 5);
+  menu->setMenuOnOpen(nullptr, 0);
 }
 
 }  // namespace
