@@ -23,10 +23,47 @@ LRESULT CALLBACK floorProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
   }
 }
 
+struct ScreenDC {
+  ScreenDC() noexcept : dc(GetDC(nullptr)) {}
+  ScreenDC(const ScreenDC&) = delete;
+  ScreenDC& operator=(const ScreenDC&) = delete;
+  ~ScreenDC() {
+    if (dc) ReleaseDC(nullptr, dc);
+  }
+  HDC dc;
+};
+
+struct MemoryDC {
+  explicit MemoryDC(HDC like) noexcept : dc(CreateCompatibleDC(like)) {}
+  MemoryDC(const MemoryDC&) = delete;
+  MemoryDC& operator=(const MemoryDC&) = delete;
+  ~MemoryDC() {
+    if (dc) DeleteDC(dc);
+  }
+  HDC dc;
+};
+
+// Declared after the DC it is selected into, so that it is deselected first.
+struct Selected {
+  Selected(HDC dc, HBITMAP bitmap) noexcept : dc_(dc), bitmap_(bitmap), old_(SelectObject(dc, bitmap)) {}
+  Selected(const Selected&) = delete;
+  Selected& operator=(const Selected&) = delete;
+  ~Selected() {
+    SelectObject(dc_, old_);
+    DeleteObject(bitmap_);
+  }
+
+ private:
+  HDC dc_;
+  HBITMAP bitmap_;
+  HGDIOBJ old_;
+};
+
 // One white premultiplied picture pushed to the layered window.
 bool presentWhite(HWND window) {
-  HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
+  const ScreenDC screen;
+  const MemoryDC memory(screen.dc);
+  if (!screen.dc || !memory.dc) return false;
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
   info.bmiHeader.biWidth = kWidth;
@@ -35,22 +72,15 @@ bool presentWhite(HWND window) {
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  bool ok = false;
-  if (memory && bitmap && bits) {
-    auto* pixels = static_cast<DWORD*>(bits);
-    for (int i = 0; i < kWidth * kHeight; ++i) pixels[i] = 0xFFFFFFFF;
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    SIZE size{kWidth, kHeight};
-    POINT source{0, 0};
-    BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-    ok = UpdateLayeredWindow(window, screen, nullptr, &size, memory, &source, 0, &blend, ULW_ALPHA) != FALSE;
-    SelectObject(memory, old);
-  }
-  if (bitmap) DeleteObject(bitmap);
-  if (memory) DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
-  return ok;
+  HBITMAP bitmap = CreateDIBSection(memory.dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!bitmap) return false;
+  const Selected selected(memory.dc, bitmap);  // owns the bitmap from here
+  auto* pixels = static_cast<DWORD*>(bits);
+  for (int i = 0; i < kWidth * kHeight; ++i) pixels[i] = 0xFFFFFFFF;
+  SIZE size{kWidth, kHeight};
+  POINT source{0, 0};
+  BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  return UpdateLayeredWindow(window, screen.dc, nullptr, &size, memory.dc, &source, 0, &blend, ULW_ALPHA) != FALSE;
 }
 
 }  // namespace

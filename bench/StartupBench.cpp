@@ -2,7 +2,7 @@
 // the setup program takes from its process start to its first frame on the
 // screen, against a bare layered window of ours; and how long the bundled
 // archiver takes to extract the full payload, against copying the same tree
-// file by file.
+// file by file, and what starting the archiver alone costs under Wine.
 //
 //   StartupBench.exe SETUP_EXE FLOOR_EXE ARCHIVER_EXE FULL_ARCHIVE
 //
@@ -34,6 +34,30 @@ class Handle {
 
  private:
   HANDLE h_ = nullptr;
+};
+
+// A directory search that ends with its scope.
+class Search {
+ public:
+  explicit Search(const std::wstring& pattern) noexcept : h_(FindFirstFileW(pattern.c_str(), &entry)) {}
+  Search(const Search&) = delete;
+  Search& operator=(const Search&) = delete;
+  ~Search() {
+    if (h_ != INVALID_HANDLE_VALUE) FindClose(h_);
+  }
+  [[nodiscard]] bool found() const noexcept { return h_ != INVALID_HANDLE_VALUE; }
+  [[nodiscard]] bool next() noexcept { return FindNextFileW(h_, &entry) != FALSE; }
+  // "." and "..", which every folder lists.
+  [[nodiscard]] bool isDots() const noexcept {
+    return entry.cFileName[0] == L'.' &&
+           (entry.cFileName[1] == L'\0' || (entry.cFileName[1] == L'.' && entry.cFileName[2] == L'\0'));
+  }
+  [[nodiscard]] bool isFolder() const noexcept { return (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
+
+  WIN32_FIND_DATAW entry{};
+
+ private:
+  HANDLE h_;
 };
 
 class Stopwatch {
@@ -84,21 +108,20 @@ std::wstring freshFolder(const wchar_t* stem) {
 }
 
 void removeTree(const std::wstring& folder) {  // folder ends with a backslash
-  WIN32_FIND_DATAW entry;
-  HANDLE find = FindFirstFileW((folder + L"*").c_str(), &entry);
-  if (find != INVALID_HANDLE_VALUE) {
-    do {
-      const std::wstring name = entry.cFileName;
-      if (name == L"." || name == L"..") continue;
-      const std::wstring path = folder + name;
-      if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        removeTree(path + L"\\");
-      } else {
-        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-        DeleteFileW(path.c_str());
-      }
-    } while (FindNextFileW(find, &entry));
-    FindClose(find);
+  {
+    Search search(folder + L"*");
+    if (search.found()) {
+      do {
+        if (search.isDots()) continue;
+        const std::wstring path = folder + search.entry.cFileName;
+        if (search.isFolder()) {
+          removeTree(path + L"\\");
+        } else {
+          SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+          DeleteFileW(path.c_str());
+        }
+      } while (search.next());
+    }
   }
   RemoveDirectoryW(folder.c_str());
 }
@@ -107,42 +130,33 @@ void removeTree(const std::wstring& folder) {  // folder ends with a backslash
 // the folders on the way; the number of files copied, or -1 on a failure.
 int copyTree(const std::wstring& from, const std::wstring& to) {
   if (!CreateDirectoryW(to.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return -1;
-  WIN32_FIND_DATAW entry;
-  HANDLE find = FindFirstFileW((from + L"*").c_str(), &entry);
-  if (find == INVALID_HANDLE_VALUE) return -1;
+  Search search(from + L"*");
+  if (!search.found()) return -1;
   int copied = 0;
   do {
-    const std::wstring name = entry.cFileName;
-    if (name == L"." || name == L"..") continue;
-    if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+    if (search.isDots()) continue;
+    const std::wstring name = search.entry.cFileName;
+    if (search.isFolder()) {
       const int n = copyTree(from + name + L"\\", to + name + L"\\");
-      if (n < 0) {
-        copied = -1;
-        break;
-      }
+      if (n < 0) return -1;
       copied += n;
     } else if (CopyFileW((from + name).c_str(), (to + name).c_str(), FALSE)) {
       ++copied;
     } else {
-      copied = -1;
-      break;
+      return -1;
     }
-  } while (FindNextFileW(find, &entry));
-  FindClose(find);
+  } while (search.next());
   return copied;
 }
 
 int countFiles(const std::wstring& folder) {
-  WIN32_FIND_DATAW entry;
-  HANDLE find = FindFirstFileW((folder + L"*").c_str(), &entry);
-  if (find == INVALID_HANDLE_VALUE) return 0;
+  Search search(folder + L"*");
+  if (!search.found()) return 0;
   int n = 0;
   do {
-    const std::wstring name = entry.cFileName;
-    if (name == L"." || name == L"..") continue;
-    n += (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? countFiles(folder + name + L"\\") : 1;
-  } while (FindNextFileW(find, &entry));
-  FindClose(find);
+    if (search.isDots()) continue;
+    n += search.isFolder() ? countFiles(folder + search.entry.cFileName + L"\\") : 1;
+  } while (search.next());
   return n;
 }
 
@@ -163,6 +177,16 @@ HANDLE startProcess(const std::wstring& commandLine, const std::wstring& folder,
 
 // ---------------------------------------------------------------------------
 // First frame
+
+struct ScreenDC {
+  ScreenDC() noexcept : dc(GetDC(nullptr)) {}
+  ScreenDC(const ScreenDC&) = delete;
+  ScreenDC& operator=(const ScreenDC&) = delete;
+  ~ScreenDC() {
+    if (dc) ReleaseDC(nullptr, dc);
+  }
+  HDC dc;
+};
 
 // The screen's pixels as a 32-bit top-down picture.
 class ScreenShot {
@@ -199,9 +223,8 @@ class ScreenShot {
       height_ = h;
       SelectObject(memory_, bitmap_);
     }
-    HDC screen = GetDC(nullptr);
-    const bool ok = BitBlt(memory_, 0, 0, w, h, screen, r.left, r.top, SRCCOPY | CAPTUREBLT) != FALSE;
-    ReleaseDC(nullptr, screen);
+    const ScreenDC screen;
+    const bool ok = screen.dc && BitBlt(memory_, 0, 0, w, h, screen.dc, r.left, r.top, SRCCOPY | CAPTUREBLT) != FALSE;
     GdiFlush();
     left_ = r.left;
     top_ = r.top;
@@ -324,10 +347,8 @@ double firstFrameMs(const std::wstring& exe, const wchar_t* className, bool copy
 // ---------------------------------------------------------------------------
 // Extraction
 
-// Runs the archiver as the setup does: hidden, overwriting, into `destination`.
-bool extract(const std::wstring& archiver, const std::wstring& archive, const std::wstring& destination) {
-  const std::wstring line =
-      L"\"" + archiver + L"\" x -iext -ow -er -o+ \"" + archive + L"\" \"" + destination + L"\"";
+// Runs a console program hidden and waits for it; true when it exits with 0.
+bool runHidden(const std::wstring& line) {
   Handle process(startProcess(line, {}, CREATE_NO_WINDOW));
   if (!process.get()) return false;
   if (WaitForSingleObject(process.get(), 60000) != WAIT_OBJECT_0) {
@@ -337,6 +358,11 @@ bool extract(const std::wstring& archiver, const std::wstring& archive, const st
   DWORD code = 1;
   GetExitCodeProcess(process.get(), &code);
   return code == 0;
+}
+
+// Runs the archiver as the setup does: hidden, overwriting, into `destination`.
+bool extract(const std::wstring& archiver, const std::wstring& archive, const std::wstring& destination) {
+  return runHidden(L"\"" + archiver + L"\" x -iext -ow -er -o+ \"" + archive + L"\" \"" + destination + L"\"");
 }
 
 }  // namespace
@@ -386,7 +412,14 @@ int wmain(int argc, wchar_t** argv) {
   const int files = countFiles(reference);
   std::vector<double> extractTimes;
   std::vector<double> copyTimes;
+  std::vector<double> idleTimes;
   for (int i = 0; i < kExtractRuns; ++i) {
+    // What every extraction pays before it reads a byte: starting a process
+    // under Wine. The archiver refuses an empty command line at once.
+    Stopwatch idle;
+    runHidden(L"\"" + archiver + L"\"");
+    idleTimes.push_back(idle.elapsedMs());
+
     // Each target is a folder that does not exist yet, made by the timed step.
     std::wstring target = freshFolder(L"x");
     if (target.empty()) break;
@@ -414,6 +447,7 @@ int wmain(int argc, wchar_t** argv) {
   std::printf("extract_ms: %.2f ms\n", extractMs);
   std::printf("copy_ms: %.2f ms\n", copyMs);
   std::printf("extract_vs_copy_ratio: %.3f\n", extractMs > 0 && copyMs > 0 ? extractMs / copyMs : 0.0);
+  std::printf("archiver_start_exit_ms: %.2f ms\n", median(idleTimes));
   std::fflush(stdout);
   return 0;
 }
