@@ -195,8 +195,8 @@ class ScreenShot {
   ScreenShot(const ScreenShot&) = delete;
   ScreenShot& operator=(const ScreenShot&) = delete;
   ~ScreenShot() {
+    if (memory_) DeleteDC(memory_);  // lets go of the picture, which can then be deleted
     if (bitmap_) DeleteObject(bitmap_);
-    if (memory_) DeleteDC(memory_);
   }
 
   // Reads the screen rectangle `r` (clipped to the screen); false on failure.
@@ -205,8 +205,6 @@ class ScreenShot {
     const int h = r.bottom - r.top;
     if (w <= 0 || h <= 0) return false;
     if (w != width_ || h != height_) {
-      if (bitmap_) DeleteObject(bitmap_);
-      bitmap_ = nullptr;
       if (!memory_) memory_ = CreateCompatibleDC(nullptr);
       BITMAPINFO info{};
       info.bmiHeader.biSize = sizeof info.bmiHeader;
@@ -216,12 +214,15 @@ class ScreenShot {
       info.bmiHeader.biBitCount = 32;
       info.bmiHeader.biCompression = BI_RGB;
       void* bits = nullptr;
-      bitmap_ = memory_ ? CreateDIBSection(memory_, &info, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
-      if (!bitmap_) return false;
+      HBITMAP bitmap = memory_ ? CreateDIBSection(memory_, &info, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+      if (!bitmap) return false;
+      // The old picture can only be deleted once the new one has replaced it in the DC.
+      SelectObject(memory_, bitmap);
+      if (bitmap_) DeleteObject(bitmap_);
+      bitmap_ = bitmap;
       bits_ = static_cast<const DWORD*>(bits);
       width_ = w;
       height_ = h;
-      SelectObject(memory_, bitmap_);
     }
     const ScreenDC screen;
     const bool ok = screen.dc && BitBlt(memory_, 0, 0, w, h, screen.dc, r.left, r.top, SRCCOPY | CAPTUREBLT) != FALSE;
