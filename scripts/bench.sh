@@ -10,3 +10,12 @@ BIN="$ROOT/build/x64/bin"
 for bench in tamilo_bench; do
   "$WINE64" "$BIN/$bench.exe"
 done
+# The setup program from dist/ (started from a temporary copy, since it writes
+# its payload beside itself), the floor window, the bundled archiver and the
+# full archive packed at build time.
+winpath() { "$WINE64" winepath.exe -w "$1" 2>/dev/null | tr -d '\r'; }
+"$WINE64" "$BIN/tamilo_startup_bench.exe" \
+  "$(winpath "$ROOT/dist/x64/TamiloSetup.exe")" \
+  "$(winpath "$BIN/tamilo_floor_window.exe")" \
+  "$(winpath "$BIN/rarshow.exe")" \
+  "$(winpath "$ROOT/build/x64/payload/tamilo-full.zip")"
