@@ -38,6 +38,14 @@ std::wstring folderOf(int csidl) {
   return path;
 }
 
+// The game folder a fresh installation proposes: the second drive.
+std::wstring secondDrive() {
+  wchar_t drives[256] = {};
+  const DWORD n = GetLogicalDriveStringsW(255, drives);
+  const size_t second = wcslen(drives) + 1;
+  return second < n ? std::wstring(1, drives[second]) + L":" : std::wstring(L"C:");
+}
+
 bool exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 void removeTree(const std::wstring& path) {
@@ -249,7 +257,7 @@ TEST_F(WizardEndToEnd, QuickInstallationThenAnUpgradeOfIt) {
     EXPECT_TRUE(exists(client + L"\\tamilopcd.exe"));
     EXPECT_TRUE(exists(client + L"\\tamiloupdate.exe"));
     EXPECT_TRUE(exists(client + L"\\Uninstall.exe"));
-    EXPECT_EQ(readIni(settings, wide(u8"安装"), wide(u8"路径")), L"D:\\tamilopc");
+    EXPECT_EQ(readIni(settings, wide(u8"安装"), wide(u8"路径")), secondDrive() + L"\\tamilopc");
     EXPECT_EQ(readIni(settings, wide(u8"音效"), wide(u8"类")), client + L"\\images\\download.wav");
     EXPECT_EQ(readValue(HKEY_CLASSES_ROOT, L"tamilo", nullptr), L"URL:tamilo Protocol Handler");
     EXPECT_EQ(readValue(HKEY_CLASSES_ROOT, L"tamilo\\DefaultIcon", nullptr), client + L"\\tamilopcd.exe");
