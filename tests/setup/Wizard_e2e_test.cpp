@@ -350,6 +350,31 @@ TEST_F(WizardEndToEnd, ARunFolderThatCannotBeWrittenEndsWithTheFailureMessage) {
   EXPECT_EQ(readValue(HKEY_CLASSES_ROOT, L"tamilo", nullptr), L"<none>");
 }
 
+TEST_F(WizardEndToEnd, AnExtractionThatFailsEndsWithTheFailureMessage) {
+  SetupRun run;
+  // A file where the client's folder would go: the archiver cannot extract.
+  const std::wstring installDir = run.folder() + L"\\blocked";
+  CreateDirectoryW(installDir.c_str(), nullptr);
+  HANDLE blocker = CreateFileW((installDir + L"\\tamilo").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(blocker, INVALID_HANDLE_VALUE);
+  CloseHandle(blocker);
+  SetEnvironmentVariableW(L"TAMILO_TEST_INSTALL_DIR", installDir.c_str());
+  const bool started = run.start(seamExe());
+  SetEnvironmentVariableW(L"TAMILO_TEST_INSTALL_DIR", nullptr);
+  ASSERT_TRUE(started);
+  run.click(kCustomLinkX, kCustomLinkY);
+  Sleep(900);
+  run.click(592 + 45, 323 + 16);  // browse for the install folder
+  Sleep(300);
+  run.click(590 + 45, 440 + 15);  // "开始安装"
+  std::wstring title;
+  EXPECT_EQ(takeFailureBox(run.pid(), &title), wide(u8"安装失败\r\n请检查安装目录是否设置正确."));
+  EXPECT_EQ(title, wide(u8"错误"));
+  EXPECT_TRUE(run.ended());
+  EXPECT_EQ(readValue(HKEY_CLASSES_ROOT, L"tamilo", nullptr), L"<none>");
+}
+
 TEST_F(WizardEndToEnd, TheCloseButtonOnTheCustomPageRemovesThePayload) {
   SetupRun run;
   ASSERT_TRUE(run.start());
