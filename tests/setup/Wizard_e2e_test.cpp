@@ -208,16 +208,17 @@ BOOL CALLBACK findBox(HWND hwnd, LPARAM lp) {
 }
 
 std::wstring takeFailureBox(DWORD pid, std::wstring* title) {
+  // The box shows up before its text is in place: wait for both.
   BoxSearch search{pid, nullptr};
+  wchar_t text[512] = {};
   waitFor(
       [&] {
+        search.box = nullptr;
         EnumWindows(&findBox, reinterpret_cast<LPARAM>(&search));
-        return search.box != nullptr;
+        return search.box && GetDlgItemTextW(search.box, 0xFFFF, text, 512) > 0;  // the box's static text
       },
       30000);
   if (!search.box) return L"<no box>";
-  wchar_t text[512] = {};
-  GetDlgItemTextW(search.box, 0xFFFF, text, 512);  // the box's static text
   wchar_t caption[64] = {};
   GetWindowTextW(search.box, caption, 64);
   if (title) *title = caption;
