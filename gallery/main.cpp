@@ -302,6 +302,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   AttachOptions attach;
   attach.backgroundColor = 0xFFFFFF;
   if (!window || !host || !host->attachWindow(window, attach)) return 1;
+  // A plain window: the sheet fills it, without the theme's shadow band.
+  host->setMargins(0, 0, 0, 0, false);
 
   Gallery gallery;
   gallery.window = reinterpret_cast<intptr_t>(window);

@@ -80,6 +80,10 @@ TEST(Gallery, ShowsTheControlsInTheirStates) {
     EnumWindows(&findByProcess, reinterpret_cast<LPARAM>(&found));
   }
   ASSERT_TRUE(found.hwnd) << "no gallery window";
+  // The window opens centred on the screen, where a fresh display keeps its
+  // pointer: a control under it would show its hover look. (Moved only now:
+  // while no client is connected, the display resets its pointer.)
+  testing_support::xdotool(L"mousemove 0 0");
   Sleep(1500);  // the first composition and presentation
 
   RECT client{};

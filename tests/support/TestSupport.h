@@ -17,4 +17,8 @@ std::vector<unsigned char> readFile(const std::wstring& path);
 std::string ansi936(const char* utf8);
 inline std::string ansi936(const char8_t* utf8) { return ansi936(reinterpret_cast<const char*>(utf8)); }
 
+// Runs xdotool on the X server under Wine (a Unix program, started through
+// Wine's start /unix) and waits for it. False when it could not be started.
+bool xdotool(const std::wstring& arguments);
+
 }  // namespace testing_support

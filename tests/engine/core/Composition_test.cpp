@@ -425,7 +425,8 @@ TEST_F(CompositionTest, ANonLayeredWindowInvalidatesExactlyTheChangedRectangle) 
 TEST_F(CompositionTest, PresentingANonLayeredWindowGivesTheSystemACopyOfTheWindowShape) {
   Window window(-1);
   HostWindow& host = window.host();
-  ASSERT_EQ(host.windowRegion, nullptr);
+  // Attaching built a shape of its own; this test's shape replaces it.
+  if (host.windowRegion) DeleteObject(host.windowRegion);
   host.windowRegion = CreateRectRgn(kMargin, kMargin, 300 - kMargin, 200 - kMargin);
   host.ready = 0;
   host.presentWindow();

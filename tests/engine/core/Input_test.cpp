@@ -14,6 +14,7 @@
 #include "engine/core/Input.h"
 #include "engine/core/Messages.h"
 #include "tests/engine/core/CoreTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 using engine::Control;
 using engine::ControlRef;
@@ -762,22 +763,7 @@ TEST_F(InputTest, TitleAndIconControlsFollowTheWindowTextAndSmallIcon) {
 
 // ---- The pointer of the X server ----
 
-// Runs xdotool with the arguments (a Unix program, started through Wine's
-// start /unix). False when it could not be started.
-bool xdotool(const std::wstring& arguments) {
-  std::wstring command = L"start.exe /wait /unix /usr/bin/xdotool " + arguments;
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
-                      &process)) {
-    return false;
-  }
-  WaitForSingleObject(process.hProcess, 10000);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  return true;
-}
+using testing_support::xdotool;
 
 // Pumps the window's messages until `done` holds or a few seconds passed.
 template <class Condition>
