@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <iterator>
 
+#include "engine/controls/ControlClasses.h"
 #include "engine/core/EngineStartup.h"
 #include "engine/core/HostWindow.h"
 #include "engine/services/MemoryModule.h"
 #include "resources/ResourceIds.h"
+#include "setup/Payload.h"
 #include "setup/Registry.h"
 #include "setup/SetupState.h"
 #include "setup/Text.h"
+#include "setup/Wizard.h"
 
 namespace setup {
 namespace {
@@ -117,6 +120,7 @@ int startSetup() noexcept {
 
   void* helperModule = loadHelperLibrary();
 
+  engine::installControlClasses();
   engine::InitEngineOptions init;
   init.helperModule = helperModule;
   init.helperFromMemory = true;
@@ -132,7 +136,9 @@ int startSetup() noexcept {
   window.showInTaskbar = true;
   s.hostWindowHandle = engine::createHostWindow(window);
 
+  if (s.hostWindow) s.hostWindow->setBackgroundPainter(reinterpret_cast<const void*>(&onPaintBackground), 0);
   if (s.hostWindow && attachWizardWindow(*s.hostWindow, s.hostWindowHandle)) {
+    buildWizard();
     s.hostWindow->showWindowAnimated(kWindowEffect, std::size(kWindowEffect));
   } else {
     ShowWindow(s.hostWindowHandle, SW_SHOWNORMAL);

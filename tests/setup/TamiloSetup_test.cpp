@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,7 @@ BOOL CALLBACK findByProcess(HWND hwnd, LPARAM lp) {
   return TRUE;
 }
 
-TEST(TamiloSetup, ShowsItsWindowCentredAndEndsWithCodeZeroWhenClosed) {
+TEST(TamiloSetup, ShowsItsWindowCentredWritesThePayloadAndItsCloseButtonRemovesIt) {
   wchar_t temp[MAX_PATH] = {};
   GetTempPathW(MAX_PATH, temp);
   const std::wstring folder = std::wstring(temp) + L"tamilo-run-" + std::to_wstring(GetCurrentProcessId());
@@ -75,11 +76,18 @@ TEST(TamiloSetup, ShowsItsWindowCentredAndEndsWithCodeZeroWhenClosed) {
   EXPECT_EQ(r.left, centre.x);
   EXPECT_EQ(r.top, centre.y);
 
-  // Nothing but the program itself is written beside it (the helper library
-  // is mapped from memory).
-  EXPECT_EQ(filesIn(folder), std::vector<std::wstring>{L"TamiloSetup.exe"});
+  // The first background paint writes the payload beside the program (the
+  // helper library is mapped from memory and never written).
+  std::vector<std::wstring> written = filesIn(folder);
+  std::sort(written.begin(), written.end());
+  EXPECT_EQ(written, (std::vector<std::wstring>{L"TamiloSetup.exe", L"rarshow.exe", L"tamilo.rar"}));
 
-  PostMessageW(found.hwnd, WM_CLOSE, 0, 0);
+  // The close button (21 x 21 at 665, 14 of the page area, inside the
+  // window's 8-pixel shadow band) takes the payload away again.
+  const LPARAM onClose = MAKELPARAM(8 + 665 + 10, 8 + 14 + 10);
+  PostMessageW(found.hwnd, WM_MOUSEMOVE, 0, onClose);
+  PostMessageW(found.hwnd, WM_LBUTTONDOWN, MK_LBUTTON, onClose);
+  PostMessageW(found.hwnd, WM_LBUTTONUP, 0, onClose);
   ASSERT_EQ(WaitForSingleObject(pi.hProcess, 30000), WAIT_OBJECT_0);
   DWORD code = 1234;
   GetExitCodeProcess(pi.hProcess, &code);
@@ -87,6 +95,7 @@ TEST(TamiloSetup, ShowsItsWindowCentredAndEndsWithCodeZeroWhenClosed) {
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
 
+  EXPECT_EQ(filesIn(folder), std::vector<std::wstring>{L"TamiloSetup.exe"});
   DeleteFileW(exe.c_str());
   RemoveDirectoryW(folder.c_str());
 }

@@ -1,0 +1,45 @@
+#pragma once
+// The wizard's four pages inside the host window, their controls and click
+// handlers, and the horizontal slide between pages.
+#include <string>
+
+namespace setup {
+
+// Creates every page and control once, fills the SetupState's references and
+// gives the install job its progress and slide hooks. Needs the attached
+// host window in SetupState.
+void buildWizard() noexcept;
+
+// Slides page `from` out and page `to` in on an animation thread of its own;
+// a newer slide ends an older one after the older one's current step.
+// Forward moves both pages to the left, backward to the right.
+void slidePages(int from, int to, bool forward) noexcept;
+
+// Starts the install job on a thread of its own, then applies the custom
+// page's two options as their boxes stand.
+void startInstall() noexcept;
+
+// The shell's folder dialog; the chosen path without surrounding blanks, or
+// "" when the user cancelled or picked nothing that is a path.
+[[nodiscard]] std::string chooseFolder(const char* title, const char* initialSelection) noexcept;
+
+// What the browse buttons ask for a folder; tests replace the dialog, which
+// cannot be driven reliably. Returns the previous chooser; null restores the dialog.
+using FolderChooser = std::string (*)(const char* title, const char* initialSelection) noexcept;
+FolderChooser setFolderChooser(FolderChooser chooser) noexcept;
+
+// Click handlers (registered for XM_CLICK; their results are ignored).
+void onAgreeClicked() noexcept;
+void onLicenceClicked() noexcept;
+void onCustomInstallClicked() noexcept;
+void onQuickInstallClicked() noexcept;
+void onBrowseInstallDir() noexcept;
+void onBrowseGameDir() noexcept;
+void onStartInstallClicked() noexcept;
+void onBackClicked() noexcept;
+void onExperienceNowClicked() noexcept;
+
+// The title of the folder dialog of both browse buttons.
+inline constexpr char kChooseFolderTitle[] = "请选择软件安装目录";
+
+}  // namespace setup

@@ -1,0 +1,391 @@
+// The real program from start to end, as a user runs it: TamiloSetup.exe
+// copied into a folder of its own, driven by clicks posted to its window at
+// the controls' places, and everything a run leaves behind checked after it.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+const wchar_t kProtocolKey[] = L"tamilo";
+const wchar_t kUninstallKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\tamilopc";
+const wchar_t kRunKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+const wchar_t kInstallDir[] = L"C:\\Program Files (x86)";
+
+std::wstring wide(const char8_t* utf8) {
+  const auto* text = reinterpret_cast<const char*>(utf8);
+  std::wstring out(MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text, -1, out.data(), static_cast<int>(out.size()));
+  out.resize(out.size() - 1);
+  return out;
+}
+
+std::wstring setupExe() { return testing_support::exeDir() + L"..\\..\\..\\dist\\x64\\TamiloSetup.exe"; }
+// The same program whose folder dialog answers from the environment.
+std::wstring seamExe() { return testing_support::exeDir() + L"TamiloSetupSeam.exe"; }
+
+std::wstring folderOf(int csidl) {
+  wchar_t path[MAX_PATH] = {};
+  SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path);
+  return path;
+}
+
+// The game folder a fresh installation proposes: the second drive.
+std::wstring secondDrive() {
+  wchar_t drives[256] = {};
+  const DWORD n = GetLogicalDriveStringsW(255, drives);
+  const size_t second = wcslen(drives) + 1;
+  return second < n ? std::wstring(1, drives[second]) + L":" : std::wstring(L"C:");
+}
+
+bool exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+void removeTree(const std::wstring& path) {
+  std::wstring from = path;
+  from.push_back(L'\0');
+  SHFILEOPSTRUCTW op{};
+  op.wFunc = FO_DELETE;
+  op.pFrom = from.c_str();
+  op.fFlags = FOF_NO_UI;
+  SHFileOperationW(&op);
+}
+
+std::wstring readValue(HKEY root, const std::wstring& key, const wchar_t* name) {
+  wchar_t buffer[1024] = {};
+  DWORD size = sizeof buffer;
+  if (RegGetValueW(root, key.c_str(), name, RRF_RT_REG_SZ, nullptr, buffer, &size) != ERROR_SUCCESS) return L"<none>";
+  return buffer;
+}
+
+std::wstring readIni(const std::wstring& file, const std::wstring& section, const std::wstring& key) {
+  wchar_t buffer[1024] = {};
+  GetPrivateProfileStringW(section.c_str(), key.c_str(), L"<none>", buffer, 1024, file.c_str());
+  return buffer;
+}
+
+// Everything an installation leaves: the protocol handler, the uninstall
+// entry, the Run value, the client's folder and the shortcuts.
+void cleanMachine() {
+  for (const wchar_t* sub : {L"tamilo\\shell\\open\\command", L"tamilo\\shell\\open", L"tamilo\\shell",
+                             L"tamilo\\DefaultIcon", L"tamilo"}) {
+    RegDeleteKeyW(HKEY_CLASSES_ROOT, sub);
+  }
+  RegDeleteKeyW(HKEY_LOCAL_MACHINE, kUninstallKey);
+  HKEY run = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kRunKey, 0, KEY_SET_VALUE, &run) == ERROR_SUCCESS) {
+    RegDeleteValueW(run, L"Tamilo");
+    RegCloseKey(run);
+  }
+  removeTree(std::wstring(kInstallDir) + L"\\tamilo");
+  DeleteFileW((folderOf(CSIDL_DESKTOPDIRECTORY) + L"\\" + wide(u8"Tamilo游戏.lnk")).c_str());
+  removeTree(folderOf(CSIDL_PROGRAMS) + L"\\" + wide(u8"Tamilo客户端"));
+}
+
+bool waitFor(const std::function<bool()>& condition, int milliseconds) {
+  for (int waited = 0; waited < milliseconds; waited += 50) {
+    if (condition()) return true;
+    Sleep(50);
+  }
+  return condition();
+}
+
+struct FoundWindow {
+  DWORD pid;
+  HWND hwnd;
+};
+
+BOOL CALLBACK findByProcess(HWND hwnd, LPARAM lp) {
+  auto* f = reinterpret_cast<FoundWindow*>(lp);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(hwnd, &pid);
+  wchar_t cls[64] = {};
+  GetClassNameW(hwnd, cls, 64);
+  if (pid == f->pid && wcscmp(cls, L"Zo_ZizizaVI") == 0 && IsWindowVisible(hwnd)) {
+    f->hwnd = hwnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// One run of the program from a temporary folder of its own.
+class SetupRun {
+ public:
+  SetupRun() {
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    folder_ = std::wstring(temp) + L"tamilo-e2e-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+              std::to_wstring(++runs_);
+    CreateDirectoryW(folder_.c_str(), nullptr);
+    exe_ = folder_ + L"\\TamiloSetup.exe";
+  }
+  ~SetupRun() {
+    if (process_.hProcess) {
+      if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(process_.hProcess, 1);
+      CloseHandle(process_.hProcess);
+      CloseHandle(process_.hThread);
+    }
+    removeTree(folder_);
+  }
+  SetupRun(const SetupRun&) = delete;
+  SetupRun& operator=(const SetupRun&) = delete;
+
+  // Starts the program and waits for its window; false when either fails.
+  bool start(const std::wstring& program = setupExe()) {
+    if (!CopyFileW(program.c_str(), exe_.c_str(), FALSE)) return false;
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    std::wstring cmd = L"\"" + exe_ + L"\"";
+    if (!CreateProcessW(exe_.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, folder_.c_str(), &si,
+                        &process_)) {
+      return false;
+    }
+    FoundWindow found{process_.dwProcessId, nullptr};
+    waitFor(
+        [&] {
+          EnumWindows(&findByProcess, reinterpret_cast<LPARAM>(&found));
+          return found.hwnd != nullptr;
+        },
+        15000);
+    window_ = found.hwnd;
+    // The show animation runs before the window takes clicks.
+    Sleep(600);
+    return window_ != nullptr;
+  }
+
+  // A click at a point of the page area (the window keeps an 8-pixel band).
+  void click(int x, int y) const {
+    const LPARAM at = MAKELPARAM(8 + x, 8 + y);
+    PostMessageW(window_, WM_MOUSEMOVE, 0, at);
+    PostMessageW(window_, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageW(window_, WM_LBUTTONUP, 0, at);
+  }
+  void clickClose() const { click(665 + 10, 14 + 10); }
+
+  bool ended(int milliseconds = 20000) const {
+    return WaitForSingleObject(process_.hProcess, milliseconds) == WAIT_OBJECT_0;
+  }
+  [[nodiscard]] bool payloadPresent() const {
+    return exists(folder_ + L"\\rarshow.exe") || exists(folder_ + L"\\tamilo.rar");
+  }
+  [[nodiscard]] bool payloadComplete() const {
+    return exists(folder_ + L"\\rarshow.exe") && exists(folder_ + L"\\tamilo.rar");
+  }
+  [[nodiscard]] const std::wstring& folder() const { return folder_; }
+  [[nodiscard]] DWORD pid() const { return process_.dwProcessId; }
+
+ private:
+  static inline int runs_ = 0;
+  std::wstring folder_;
+  std::wstring exe_;
+  PROCESS_INFORMATION process_{};
+  HWND window_ = nullptr;
+};
+
+// The failure box of the install job: its text, and the box closed.
+struct BoxSearch {
+  DWORD pid;
+  HWND box;
+};
+BOOL CALLBACK findBox(HWND hwnd, LPARAM lp) {
+  auto* s = reinterpret_cast<BoxSearch*>(lp);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(hwnd, &pid);
+  wchar_t cls[16] = {};
+  GetClassNameW(hwnd, cls, 16);
+  if (pid == s->pid && wcscmp(cls, L"#32770") == 0) {
+    s->box = hwnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+std::wstring takeFailureBox(DWORD pid, std::wstring* title) {
+  // The box shows up before its text is in place: wait for both.
+  BoxSearch search{pid, nullptr};
+  wchar_t text[512] = {};
+  waitFor(
+      [&] {
+        search.box = nullptr;
+        EnumWindows(&findBox, reinterpret_cast<LPARAM>(&search));
+        return search.box && GetDlgItemTextW(search.box, 0xFFFF, text, 512) > 0;  // the box's static text
+      },
+      30000);
+  if (!search.box) return L"<no box>";
+  wchar_t caption[64] = {};
+  GetWindowTextW(search.box, caption, 64);
+  if (title) *title = caption;
+  PostMessageW(search.box, WM_COMMAND, IDOK, 0);
+  return text;
+}
+
+// Quick-install and finish-page places.
+constexpr int kQuickX = 226 + 125, kQuickY = 322 + 30;
+constexpr int kExperienceX = 226 + 125, kExperienceY = 350 + 30;
+constexpr int kCustomLinkX = 599 + 30, kCustomLinkY = 450 + 10;
+
+class WizardEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override { cleanMachine(); }
+  void TearDown() override {
+    if (HWND client = FindWindowW(nullptr, L"tamilopcd.exe")) PostMessageW(client, WM_CLOSE, 0, 0);
+    cleanMachine();
+  }
+};
+
+TEST_F(WizardEndToEnd, QuickInstallationThenAnUpgradeOfIt) {
+  const std::wstring client = std::wstring(kInstallDir) + L"\\tamilo";
+  const std::wstring settings = client + L"\\tamilopc\\pcaz1.ini";
+  const std::wstring startMenu = folderOf(CSIDL_PROGRAMS) + L"\\" + wide(u8"Tamilo客户端");
+  {
+    SetupRun run;
+    ASSERT_TRUE(run.start()) << "build dist/x64/TamiloSetup.exe first";
+    ASSERT_TRUE(run.payloadComplete());
+    run.click(kQuickX, kQuickY);
+    // The fresh path registers the protocol handler last, then slides to the finish page.
+    ASSERT_TRUE(waitFor([] { return readValue(HKEY_CLASSES_ROOT, kProtocolKey, nullptr) != L"<none>"; }, 60000));
+    Sleep(1000);
+    run.click(kExperienceX, kExperienceY);
+    ASSERT_TRUE(run.ended());
+
+    EXPECT_TRUE(exists(client + L"\\tamilopcd.exe"));
+    EXPECT_TRUE(exists(client + L"\\tamiloupdate.exe"));
+    EXPECT_TRUE(exists(client + L"\\Uninstall.exe"));
+    EXPECT_EQ(readIni(settings, wide(u8"安装"), wide(u8"路径")), secondDrive() + L"\\tamilopc");
+    EXPECT_EQ(readIni(settings, wide(u8"音效"), wide(u8"类")), client + L"\\images\\download.wav");
+    EXPECT_EQ(readValue(HKEY_CLASSES_ROOT, L"tamilo", nullptr), L"URL:tamilo Protocol Handler");
+    EXPECT_EQ(readValue(HKEY_CLASSES_ROOT, L"tamilo\\DefaultIcon", nullptr), client + L"\\tamilopcd.exe");
+    EXPECT_EQ(readValue(HKEY_CLASSES_ROOT, L"tamilo\\shell\\open\\command", nullptr),
+              L"\"" + client + L"\\tamilopcd.exe\" %1\\");
+    EXPECT_EQ(readValue(HKEY_LOCAL_MACHINE, kUninstallKey, L"DisplayVersion"), L"V1.5.4");
+    EXPECT_EQ(readValue(HKEY_LOCAL_MACHINE, kUninstallKey, L"UninstallString"),
+              L"\"" + client + L"\\Uninstall.exe\"");
+    EXPECT_EQ(readValue(HKEY_LOCAL_MACHINE, kRunKey, L"Tamilo"), L"<none>") << "autostart is off by default";
+    EXPECT_TRUE(exists(folderOf(CSIDL_DESKTOPDIRECTORY) + L"\\" + wide(u8"Tamilo游戏.lnk")));
+    for (const char8_t* name : {u8"Tamilo游戏.lnk", u8"Tamilo升级工具.lnk", u8"Tamilo卸载.lnk", u8"Tamilo官方网站.url"}) {
+      EXPECT_TRUE(exists(startMenu + L"\\" + wide(name))) << reinterpret_cast<const char*>(name);
+    }
+    EXPECT_FALSE(run.payloadPresent());
+    HWND started = nullptr;
+    EXPECT_TRUE(waitFor([&] { return (started = FindWindowW(nullptr, L"tamilopcd.exe")) != nullptr; }, 15000));
+    if (started) PostMessageW(started, WM_CLOSE, 0, 0);
+    waitFor([] { return FindWindowW(nullptr, L"tamilopcd.exe") == nullptr; }, 10000);
+  }
+
+  // A second run finds the installation: the upgrade archive, the game folder
+  // the user had kept, the version written; this run ends on the finish page
+  // with the close button, which takes the payload away as well.
+  WritePrivateProfileStringW(wide(u8"安装").c_str(), wide(u8"路径").c_str(), L"F:\\Lib\\tamilopc", settings.c_str());
+  WritePrivateProfileStringW(wide(u8"版本").c_str(), wide(u8"当前").c_str(), L"1.0.0", settings.c_str());
+  {
+    SetupRun run;
+    ASSERT_TRUE(run.start());
+    run.click(kCustomLinkX, kCustomLinkY);  // there is no custom link now: nothing happens
+    Sleep(800);
+    run.click(kQuickX, kQuickY);
+    ASSERT_TRUE(waitFor([&] { return readIni(settings, wide(u8"版本"), wide(u8"当前")) == L"1.5.4"; }, 60000));
+    Sleep(1000);
+    EXPECT_TRUE(run.payloadComplete());
+    run.clickClose();
+    ASSERT_TRUE(run.ended());
+    EXPECT_FALSE(run.payloadPresent());
+    EXPECT_EQ(readIni(settings, wide(u8"安装"), wide(u8"路径")), L"F:\\Lib\\tamilopc") << "the user's game folder stays";
+    EXPECT_EQ(FindWindowW(nullptr, L"tamilopcd.exe"), nullptr) << "closing does not start the client";
+  }
+}
+
+TEST_F(WizardEndToEnd, CustomInstallationIntoChosenFoldersWithAutostart) {
+  SetupRun run;
+  const std::wstring installDir = run.folder() + L"\\" + wide(u8"软件");
+  const std::wstring gameDir = run.folder() + L"\\games";
+  CreateDirectoryW(run.folder().c_str(), nullptr);
+  CreateDirectoryW(installDir.c_str(), nullptr);
+  SetEnvironmentVariableW(L"TAMILO_TEST_INSTALL_DIR", installDir.c_str());
+  SetEnvironmentVariableW(L"TAMILO_TEST_GAME_DIR", gameDir.c_str());
+  const bool started = run.start(seamExe());
+  SetEnvironmentVariableW(L"TAMILO_TEST_INSTALL_DIR", nullptr);
+  SetEnvironmentVariableW(L"TAMILO_TEST_GAME_DIR", nullptr);
+  ASSERT_TRUE(started);
+
+  run.click(kCustomLinkX, kCustomLinkY);
+  Sleep(900);
+  run.click(592 + 45, 323 + 16);  // browse for the install folder
+  run.click(592 + 45, 390 + 16);  // and for the game folder
+  run.click(157 + 8, 450 + 10);   // autostart on
+  run.click(18 + 8, 450 + 10);    // no desktop shortcut
+  Sleep(300);
+  run.click(590 + 45, 440 + 15);  // "开始安装"
+  ASSERT_TRUE(waitFor([] { return readValue(HKEY_CLASSES_ROOT, kProtocolKey, nullptr) != L"<none>"; }, 60000));
+  Sleep(1000);
+  run.clickClose();
+  ASSERT_TRUE(run.ended());
+
+  const std::wstring client = installDir + L"\\tamilo";
+  EXPECT_TRUE(exists(client + L"\\tamilopcd.exe"));
+  EXPECT_FALSE(exists(std::wstring(kInstallDir) + L"\\tamilo"));
+  EXPECT_EQ(readIni(client + L"\\tamilopc\\pcaz1.ini", wide(u8"安装"), wide(u8"路径")), gameDir + L"\\tamilopc");
+  EXPECT_EQ(readValue(HKEY_CLASSES_ROOT, L"tamilo\\DefaultIcon", nullptr), client + L"\\tamilopcd.exe");
+  EXPECT_EQ(readValue(HKEY_LOCAL_MACHINE, kRunKey, L"Tamilo"), L"\"" + client + L"\\tamilopcd.exe\"");
+  EXPECT_FALSE(exists(folderOf(CSIDL_DESKTOPDIRECTORY) + L"\\" + wide(u8"Tamilo游戏.lnk")));
+  EXPECT_FALSE(run.payloadPresent());
+}
+
+TEST_F(WizardEndToEnd, ARunFolderThatCannotBeWrittenEndsWithTheFailureMessage) {
+  SetupRun run;
+  // Folders where the payload files would go: neither file can be written.
+  CreateDirectoryW((run.folder() + L"\\rarshow.exe").c_str(), nullptr);
+  CreateDirectoryW((run.folder() + L"\\tamilo.rar").c_str(), nullptr);
+  ASSERT_TRUE(run.start());
+  run.click(kQuickX, kQuickY);
+  std::wstring title;
+  EXPECT_EQ(takeFailureBox(run.pid(), &title), wide(u8"安装失败\r\n请检查安装目录是否设置正确."));
+  EXPECT_EQ(title, wide(u8"错误"));
+  EXPECT_TRUE(run.ended());
+  EXPECT_EQ(readValue(HKEY_CLASSES_ROOT, L"tamilo", nullptr), L"<none>");
+}
+
+TEST_F(WizardEndToEnd, AnExtractionThatFailsEndsWithTheFailureMessage) {
+  SetupRun run;
+  // A file where the client's folder would go: the archiver cannot extract.
+  const std::wstring installDir = run.folder() + L"\\blocked";
+  CreateDirectoryW(installDir.c_str(), nullptr);
+  HANDLE blocker = CreateFileW((installDir + L"\\tamilo").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(blocker, INVALID_HANDLE_VALUE);
+  CloseHandle(blocker);
+  SetEnvironmentVariableW(L"TAMILO_TEST_INSTALL_DIR", installDir.c_str());
+  const bool started = run.start(seamExe());
+  SetEnvironmentVariableW(L"TAMILO_TEST_INSTALL_DIR", nullptr);
+  ASSERT_TRUE(started);
+  run.click(kCustomLinkX, kCustomLinkY);
+  Sleep(900);
+  run.click(592 + 45, 323 + 16);  // browse for the install folder
+  Sleep(300);
+  run.click(590 + 45, 440 + 15);  // "开始安装"
+  std::wstring title;
+  EXPECT_EQ(takeFailureBox(run.pid(), &title), wide(u8"安装失败\r\n请检查安装目录是否设置正确."));
+  EXPECT_EQ(title, wide(u8"错误"));
+  EXPECT_TRUE(run.ended());
+  EXPECT_EQ(readValue(HKEY_CLASSES_ROOT, L"tamilo", nullptr), L"<none>");
+}
+
+TEST_F(WizardEndToEnd, TheCloseButtonOnTheCustomPageRemovesThePayload) {
+  SetupRun run;
+  ASSERT_TRUE(run.start());
+  run.click(kCustomLinkX, kCustomLinkY);
+  Sleep(900);
+  EXPECT_TRUE(run.payloadComplete());
+  run.clickClose();
+  ASSERT_TRUE(run.ended());
+  EXPECT_FALSE(run.payloadPresent());
+  EXPECT_FALSE(exists(std::wstring(kInstallDir) + L"\\tamilo"));
+}
+
+}  // namespace
