@@ -1,5 +1,6 @@
 #include "engine/controls/Button.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/controls/ControlClass.h"
@@ -51,7 +52,11 @@ PictureCaptionLayout layoutPictureAndCaption(GpGraphics* graphics, GpImage* pict
   const wchar_t* measured = (caption && *caption) ? caption : L"\x6CC6";
   RectF bounds;
   if (measureCharRange(graphics, measured, font, format, 0, static_cast<int>(wcslen(measured)), r, &bounds)) {
-    out.textWidth = bounds.Width;
+    // The glyphs the caption is drawn with reach past the character range's
+    // box (up to the string box); the width is rounded up to whole pixels so
+    // that the truncating layout below never cuts the last glyph.
+    const RectF box = measureText(graphics, measured, font, format, r);
+    out.textWidth = std::ceil(std::max(bounds.Width, box.Width));
     out.textHeight = bounds.Height;
   }
   const float pw = static_cast<float>(imageWidth(picture));
