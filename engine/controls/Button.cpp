@@ -142,12 +142,7 @@ ControlRef Button::create(intptr_t parentArg, int x0, int y0, int width, int hei
 }
 
 const char* Button::textAnsi(std::optional<const char*> value) noexcept {
-  if (value) {
-    const Bytes wide = controls::wideFromAnsi(*value);
-    textWide(controls::wideOf(wide));
-  }
-  ansiCache_ = wideZToAnsi(controls::wideOf(text));
-  return ansiCache_.c_str();
+  return controls::textAnsiThroughWide(*this, value, ansiCache_);
 }
 
 const wchar_t* Button::textWide(std::optional<const wchar_t*> value) noexcept {

@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <new>
 #include <optional>
+#include <string>
 
 #include "engine/core/Control.h"
 #include "engine/core/ControlRef.h"
 #include "engine/services/Bytes.h"
+#include "engine/services/TextConvert.h"
 
 namespace engine::controls {
 
@@ -85,6 +87,31 @@ void setObjectEntries(ControlMethods& table) noexcept {
 [[nodiscard]] Bytes wideFromAnsi(const char* ansi) noexcept;
 // A pointer to the text of a caption buffer; L"" for an empty one.
 [[nodiscard]] const wchar_t* wideOf(const Bytes& text) noexcept;
+
+// The textAnsi operation of a class whose caption is UTF-16 `text`: a given
+// ANSI value is stored through the class's own textWide (so its follow-up
+// work runs once); the answer is kept in `cache`.
+template <class C>
+const char* textAnsiThroughWide(C& control, std::optional<const char*> value, std::string& cache) noexcept {
+  if (value) {
+    const Bytes wide = wideFromAnsi(*value);
+    control.textWide(wideOf(wide));
+  }
+  cache = wideZToAnsi(wideOf(control.text));
+  return cache.c_str();
+}
+
+// Creation options of a control that takes no input: no focus, no tab stop,
+// no pointer tracking.
+[[nodiscard]] inline CreateOptions passiveOptions(int visible) noexcept {
+  CreateOptions options;
+  options.visible = visible;
+  options.focusable = 0;
+  options.mouseTrack = 0;
+  options.tabStop = 0;
+  options.drawTabStop = 0;
+  return options;
+}
 
 // The character after the first "&" of the caption in code page 936, 0 when
 // there is none; registered with the host window through XM_ACCESSKEY.

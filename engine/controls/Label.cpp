@@ -82,22 +82,12 @@ ControlRef Label::create(intptr_t parentArg, int x0, int y0, int width, int heig
   borderStyleValue = args.borderStyle;
   text = controls::wideFromAnsi(args.text);
 
-  CreateOptions options;
-  options.visible = args.visible.value_or(1);
-  options.focusable = 0;
-  options.mouseTrack = 0;
-  options.tabStop = 0;
-  options.drawTabStop = 0;
+  const CreateOptions options = controls::passiveOptions(args.visible.value_or(1));
   return engine::createControl(this, parentArg, x0, y0, width, height, kLabelType, "Label", options);
 }
 
 const char* Label::textAnsi(std::optional<const char*> value) noexcept {
-  if (value) {
-    const Bytes wide = controls::wideFromAnsi(*value);
-    textWide(controls::wideOf(wide));
-  }
-  ansiCache_ = wideZToAnsi(controls::wideOf(text));
-  return ansiCache_.c_str();
+  return controls::textAnsiThroughWide(*this, value, ansiCache_);
 }
 
 const wchar_t* Label::textWide(std::optional<const wchar_t*> value) noexcept {

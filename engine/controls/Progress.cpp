@@ -229,22 +229,12 @@ ControlRef GroupBox::create(intptr_t parentArg, int x0, int y0, int width, int h
   borderColorValue = args.borderColor.value_or(0x51000000);
   borderWidthValue = args.borderWidth.value_or(1);
   cornerRadiusValue = args.cornerRadius;
-  CreateOptions options;
-  options.visible = args.visible.value_or(1);
-  options.focusable = 0;
-  options.mouseTrack = 0;
-  options.tabStop = 0;
-  options.drawTabStop = 0;
+  const CreateOptions options = controls::passiveOptions(args.visible.value_or(1));
   return engine::createControl(this, parentArg, x0, y0, width, height, kGroupBoxType, "GroupBox", options);
 }
 
 const char* GroupBox::textAnsi(std::optional<const char*> value) noexcept {
-  if (value) {
-    const Bytes wide = controls::wideFromAnsi(*value);
-    textWide(controls::wideOf(wide));
-  }
-  ansiCache_ = wideZToAnsi(controls::wideOf(text));
-  return ansiCache_.c_str();
+  return controls::textAnsiThroughWide(*this, value, ansiCache_);
 }
 
 const wchar_t* GroupBox::textWide(std::optional<const wchar_t*> value) noexcept {
@@ -278,12 +268,7 @@ int GroupBox::cornerRadius(std::optional<int> value) noexcept {
 // ---- Page ----
 
 ControlRef Page::create(intptr_t parentArg, int x0, int y0, int width, int height, int visibleValue) noexcept {
-  CreateOptions options;
-  options.visible = visibleValue;
-  options.focusable = 0;
-  options.mouseTrack = 0;
-  options.tabStop = 0;
-  options.drawTabStop = 0;
+  const CreateOptions options = controls::passiveOptions(visibleValue);
   return engine::createControl(this, parentArg, x0, y0, width, height, kPageType, "Page", options);
 }
 

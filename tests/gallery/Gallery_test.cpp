@@ -20,19 +20,6 @@ struct FoundWindow {
   HWND hwnd;
 };
 
-BOOL CALLBACK findByProcess(HWND hwnd, LPARAM lp) {
-  auto* f = reinterpret_cast<FoundWindow*>(lp);
-  DWORD pid = 0;
-  GetWindowThreadProcessId(hwnd, &pid);
-  wchar_t cls[64] = {};
-  GetClassNameW(hwnd, cls, 64);
-  if (pid == f->pid && wcscmp(cls, L"Zo_ZizizaVI") == 0 && IsWindowVisible(hwnd)) {
-    f->hwnd = hwnd;
-    return FALSE;
-  }
-  return TRUE;
-}
-
 // The window's client area as 0x00RRGGBB pixels, also written as a BMP.
 std::vector<uint32_t> capture(HWND hwnd, int w, int h, const std::wstring& bmpPath) {
   std::vector<uint32_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h));
@@ -77,7 +64,7 @@ TEST(Gallery, ShowsTheControlsInTheirStates) {
   FoundWindow found{pi.dwProcessId, nullptr};
   for (int i = 0; i < 300 && !found.hwnd; ++i) {
     Sleep(50);
-    EnumWindows(&findByProcess, reinterpret_cast<LPARAM>(&found));
+    found.hwnd = testing_support::visibleEngineWindowOf(found.pid);
   }
   ASSERT_TRUE(found.hwnd) << "no gallery window";
   // The window opens centred on the screen, where a fresh display keeps its

@@ -34,19 +34,6 @@ struct FoundWindow {
   HWND hwnd;
 };
 
-BOOL CALLBACK findByProcess(HWND hwnd, LPARAM lp) {
-  auto* f = reinterpret_cast<FoundWindow*>(lp);
-  DWORD pid = 0;
-  GetWindowThreadProcessId(hwnd, &pid);
-  wchar_t cls[64] = {};
-  GetClassNameW(hwnd, cls, 64);
-  if (pid == f->pid && wcscmp(cls, L"Zo_ZizizaVI") == 0 && IsWindowVisible(hwnd)) {
-    f->hwnd = hwnd;
-    return FALSE;
-  }
-  return TRUE;
-}
-
 TEST(TamiloSetup, ShowsItsWindowCentredWritesThePayloadAndItsCloseButtonRemovesIt) {
   wchar_t temp[MAX_PATH] = {};
   GetTempPathW(MAX_PATH, temp);
@@ -64,7 +51,7 @@ TEST(TamiloSetup, ShowsItsWindowCentredWritesThePayloadAndItsCloseButtonRemovesI
   FoundWindow found{pi.dwProcessId, nullptr};
   for (int i = 0; i < 300 && !found.hwnd; ++i) {
     Sleep(50);
-    EnumWindows(&findByProcess, reinterpret_cast<LPARAM>(&found));
+    found.hwnd = testing_support::visibleEngineWindowOf(found.pid);
   }
   ASSERT_TRUE(found.hwnd) << "no visible host window";
 

@@ -102,19 +102,6 @@ struct FoundWindow {
   HWND hwnd;
 };
 
-BOOL CALLBACK findByProcess(HWND hwnd, LPARAM lp) {
-  auto* f = reinterpret_cast<FoundWindow*>(lp);
-  DWORD pid = 0;
-  GetWindowThreadProcessId(hwnd, &pid);
-  wchar_t cls[64] = {};
-  GetClassNameW(hwnd, cls, 64);
-  if (pid == f->pid && wcscmp(cls, L"Zo_ZizizaVI") == 0 && IsWindowVisible(hwnd)) {
-    f->hwnd = hwnd;
-    return FALSE;
-  }
-  return TRUE;
-}
-
 // One run of the program from a temporary folder of its own.
 class SetupRun {
  public:
@@ -150,7 +137,7 @@ class SetupRun {
     FoundWindow found{process_.dwProcessId, nullptr};
     waitFor(
         [&] {
-          EnumWindows(&findByProcess, reinterpret_cast<LPARAM>(&found));
+          found.hwnd = testing_support::visibleEngineWindowOf(found.pid);
           return found.hwnd != nullptr;
         },
         15000);

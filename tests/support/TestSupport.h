@@ -21,4 +21,7 @@ inline std::string ansi936(const char8_t* utf8) { return ansi936(reinterpret_cas
 // Wine's start /unix) and waits for it. False when it could not be started.
 bool xdotool(const std::wstring& arguments);
 
+// The visible engine window ("Zo_ZizizaVI") of a process, or null.
+HWND visibleEngineWindowOf(DWORD processId);
+
 }  // namespace testing_support
