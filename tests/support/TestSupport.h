@@ -24,4 +24,7 @@ bool xdotool(const std::wstring& arguments);
 // The visible engine window ("Zo_ZizizaVI") of a process, or null.
 HWND visibleEngineWindowOf(DWORD processId);
 
+// Deletes a folder with everything in it (what can be deleted).
+void removeTree(const std::wstring& folder);
+
 }  // namespace testing_support
