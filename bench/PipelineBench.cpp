@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/Stopwatch.h"
 #include "engine/core/Composition.h"
 #include "engine/core/Control.h"
 #include "engine/core/EngineGlobals.h"
@@ -72,22 +73,7 @@ std::wstring exeDir() {
   return dir.substr(0, dir.find_last_of(L"\\/") + 1);
 }
 
-class Stopwatch {
- public:
-  Stopwatch() noexcept {
-    QueryPerformanceFrequency(&frequency_);
-    QueryPerformanceCounter(&start_);
-  }
-  [[nodiscard]] double elapsedMs() const noexcept {
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return static_cast<double>(now.QuadPart - start_.QuadPart) * 1000.0 / static_cast<double>(frequency_.QuadPart);
-  }
-
- private:
-  LARGE_INTEGER frequency_{};
-  LARGE_INTEGER start_{};
-};
+using bench::Stopwatch;
 
 // Mean milliseconds of `step` over the repetitions, after a warm-up.
 template <class Step>

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/Stopwatch.h"
+
 namespace {
 
 constexpr int kStartRuns = 5;
@@ -60,22 +62,7 @@ class Search {
   HANDLE h_;
 };
 
-class Stopwatch {
- public:
-  Stopwatch() noexcept {
-    QueryPerformanceFrequency(&frequency_);
-    QueryPerformanceCounter(&start_);
-  }
-  [[nodiscard]] double elapsedMs() const noexcept {
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return static_cast<double>(now.QuadPart - start_.QuadPart) * 1000.0 / static_cast<double>(frequency_.QuadPart);
-  }
-
- private:
-  LARGE_INTEGER frequency_{};
-  LARGE_INTEGER start_{};
-};
+using bench::Stopwatch;
 
 double median(std::vector<double> values) {
   if (values.empty()) return 0.0;
