@@ -55,25 +55,31 @@ bool xdotool(const std::wstring& arguments) {
   return true;
 }
 
+namespace {
+
+struct EngineWindowSearch {
+  DWORD pid;
+  HWND found;
+};
+
+BOOL CALLBACK matchEngineWindow(HWND hwnd, LPARAM lp) {
+  auto* s = reinterpret_cast<EngineWindowSearch*>(lp);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(hwnd, &pid);
+  wchar_t cls[64] = {};
+  GetClassNameW(hwnd, cls, 64);
+  if (pid == s->pid && wcscmp(cls, L"Zo_ZizizaVI") == 0 && IsWindowVisible(hwnd)) {
+    s->found = hwnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+}  // namespace
+
 HWND visibleEngineWindowOf(DWORD processId) {
-  struct Search {
-    DWORD pid;
-    HWND found;
-  } search{processId, nullptr};
-  EnumWindows(
-      [](HWND hwnd, LPARAM lp) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(lp);
-        DWORD pid = 0;
-        GetWindowThreadProcessId(hwnd, &pid);
-        wchar_t cls[64] = {};
-        GetClassNameW(hwnd, cls, 64);
-        if (pid == s->pid && wcscmp(cls, L"Zo_ZizizaVI") == 0 && IsWindowVisible(hwnd)) {
-          s->found = hwnd;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
+  EngineWindowSearch search{processId, nullptr};
+  EnumWindows(matchEngineWindow, reinterpret_cast<LPARAM>(&search));
   return search.found;
 }
 
