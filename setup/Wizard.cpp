@@ -161,12 +161,15 @@ void replaceFolderField(WizardFolder which, const std::string& folder) noexcept 
 }
 
 // Called on the slide's animation thread for each eased step.
-void WINAPI slideStep(double, double value, intptr_t, intptr_t, int32_t* stop, intptr_t token,
+void WINAPI slideStep(double t, double value, intptr_t, intptr_t, int32_t* stop, intptr_t token,
                       intptr_t pagesMoved) noexcept {
   SetupState& s = state();
   const int from = static_cast<int>(pagesMoved >> 4) & 0xF;
   const int to = static_cast<int>(pagesMoved) & 0xF;
-  const int v = static_cast<int>(value);
+  // The out-expo curve ends at 700 × (1 − 2^−10) = 699.3, which would leave
+  // the pages a pixel short of the full width: the last step lands them.
+  const bool lastStep = t >= 1.0 - 1e-9;
+  const int v = lastStep ? (value >= kPageWidth / 2.0 ? kPageWidth : 0) : static_cast<int>(value);
   if (Control* page = Control::fromRef(s.pages[from])) page->left(-v);
   if (Control* page = Control::fromRef(s.pages[to])) page->left(kPageWidth - v);
   if (stop && static_cast<uint32_t>(token) != s.slideToken.load()) *stop = 1;

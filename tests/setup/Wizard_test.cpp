@@ -174,12 +174,12 @@ TEST(Wizard, TheAgreeBoxHoldsBackQuickInstallAndTheCustomLink) {
 TEST(Wizard, SlidesPagesAndANewerSlideEndsTheOlderOne) {
   WizardWindow w;
   const setup::SetupState& s = state();
-  // Out-expo eases to 700 × (1 − 2^−10) = 699.3 at the last step: the pages
-  // stop one pixel short of the full width, as the slide has always done.
+  // Out-expo eases to 700 × (1 − 2^−10) = 699.3 at the last step; the pages
+  // still land on the full width, with no column of the old page left.
   setup::onCustomInstallClicked();
   pumpUntilStill(s.pages[0]);
-  EXPECT_EQ(leftOf(s.pages[0]), -699);
-  EXPECT_EQ(leftOf(s.pages[1]), 1);
+  EXPECT_EQ(leftOf(s.pages[0]), -700);
+  EXPECT_EQ(leftOf(s.pages[1]), 0);
 
   setup::onBackClicked();
   pumpUntilStill(s.pages[0]);
@@ -192,7 +192,7 @@ TEST(Wizard, SlidesPagesAndANewerSlideEndsTheOlderOne) {
   pumpFor(150);
   const int midway = leftOf(s.pages[0]);
   EXPECT_LT(midway, 0);
-  EXPECT_GT(midway, -699);
+  EXPECT_GT(midway, -700);
   setup::onBackClicked();
   // From here page 0 only comes back: a forward slide still running would
   // pull it left again between the back slide's steps. The forward slide
