@@ -1026,7 +1026,12 @@ LRESULT Edit::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) noexcept
     case WM_CHAR:
       return onChar(wParam, lParam);
     case WM_SETFONT:
-      if (wParam) editMethods().defaultCharFormat(ref, charFormatOfFont(fontHandle, textColor));
+      if (wParam) {
+        editMethods().defaultCharFormat(ref, charFormatOfFont(fontHandle, textColor));
+        // The line height behind the scroll steps and the single-line inset
+        // was measured with the old font.
+        if (w > 0 && h > 0) editMethods().layoutText(ref, w, h);
+      }
       return 0;
     case WM_MOUSEWHEEL: {
       if (scrollGuard) return 0;

@@ -721,12 +721,15 @@ TEST(EditScrollBars, VerticalBarFollowsTheTextAndScrollsIt) {
   args.height = 80;
   // A font the test machine has: the bar's steps are the font's line height.
   args.fontFamily = "WenQuanYi Micro Hei";
-  args.fontSize = 13;
+  args.fontSize = 24;
   Edit* e = pool.make(host, args);
-  // The font is given after the first layout: laying out again measures it.
-  e->move(std::nullopt, std::nullopt, 200, 81, false);
   engine::ScrollBar* bar = barOf(e->vScrollBar);
   ASSERT_NE(bar, nullptr);
+  // The font is given after the first layout (made with the default font),
+  // and its line height is measured at once.
+  EXPECT_GE(bar->lineStepValue, 24);
+  e->move(std::nullopt, std::nullopt, 200, 81, false);
+  ASSERT_EQ(barOf(e->vScrollBar), bar) << "a second layout keeps the bar";
   EXPECT_EQ(Control::fromRef(bar->parent), static_cast<Control*>(e));
   EXPECT_EQ(bar->x, e->clientRect.right) << "moved by the second layout";
   EXPECT_EQ(bar->w, 10);
