@@ -177,39 +177,21 @@ class SetupRun {
 };
 
 // The failure box of the install job: its text, and the box closed.
-struct BoxSearch {
-  DWORD pid;
-  HWND box;
-};
-BOOL CALLBACK findBox(HWND hwnd, LPARAM lp) {
-  auto* s = reinterpret_cast<BoxSearch*>(lp);
-  DWORD pid = 0;
-  GetWindowThreadProcessId(hwnd, &pid);
-  wchar_t cls[16] = {};
-  GetClassNameW(hwnd, cls, 16);
-  if (pid == s->pid && wcscmp(cls, L"#32770") == 0) {
-    s->box = hwnd;
-    return FALSE;
-  }
-  return TRUE;
-}
-
 std::wstring takeFailureBox(DWORD pid, std::wstring* title) {
   // The box shows up before its text is in place: wait for both.
-  BoxSearch search{pid, nullptr};
+  HWND box = nullptr;
   wchar_t text[512] = {};
   waitFor(
       [&] {
-        search.box = nullptr;
-        EnumWindows(&findBox, reinterpret_cast<LPARAM>(&search));
-        return search.box && GetDlgItemTextW(search.box, 0xFFFF, text, 512) > 0;  // the box's static text
+        box = testing_support::topWindowOf(pid, L"#32770", false);
+        return box && GetDlgItemTextW(box, 0xFFFF, text, 512) > 0;  // the box's static text
       },
       30000);
-  if (!search.box) return L"<no box>";
+  if (!box) return L"<no box>";
   wchar_t caption[64] = {};
-  GetWindowTextW(search.box, caption, 64);
+  GetWindowTextW(box, caption, 64);
   if (title) *title = caption;
-  PostMessageW(search.box, WM_COMMAND, IDOK, 0);
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
   return text;
 }
 

@@ -57,18 +57,20 @@ bool xdotool(const std::wstring& arguments) {
 
 namespace {
 
-struct EngineWindowSearch {
+struct WindowSearch {
   DWORD pid;
+  const wchar_t* className;
+  bool visibleOnly;
   HWND found;
 };
 
-BOOL CALLBACK matchEngineWindow(HWND hwnd, LPARAM lp) {
-  auto* s = reinterpret_cast<EngineWindowSearch*>(lp);
+BOOL CALLBACK matchWindow(HWND hwnd, LPARAM lp) {
+  auto* s = reinterpret_cast<WindowSearch*>(lp);
   DWORD pid = 0;
   GetWindowThreadProcessId(hwnd, &pid);
   wchar_t cls[64] = {};
   GetClassNameW(hwnd, cls, 64);
-  if (pid == s->pid && wcscmp(cls, L"Zo_ZizizaVI") == 0 && IsWindowVisible(hwnd)) {
+  if (pid == s->pid && wcscmp(cls, s->className) == 0 && (!s->visibleOnly || IsWindowVisible(hwnd))) {
     s->found = hwnd;
     return FALSE;
   }
@@ -77,11 +79,13 @@ BOOL CALLBACK matchEngineWindow(HWND hwnd, LPARAM lp) {
 
 }  // namespace
 
-HWND visibleEngineWindowOf(DWORD processId) {
-  EngineWindowSearch search{processId, nullptr};
-  EnumWindows(matchEngineWindow, reinterpret_cast<LPARAM>(&search));
+HWND topWindowOf(DWORD processId, const wchar_t* className, bool visibleOnly) {
+  WindowSearch search{processId, className, visibleOnly, nullptr};
+  EnumWindows(matchWindow, reinterpret_cast<LPARAM>(&search));
   return search.found;
 }
+
+HWND visibleEngineWindowOf(DWORD processId) { return topWindowOf(processId, L"Zo_ZizizaVI", true); }
 
 void removeTree(const std::wstring& folder) {
   WIN32_FIND_DATAW d;

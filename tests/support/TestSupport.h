@@ -21,6 +21,9 @@ inline std::string ansi936(const char8_t* utf8) { return ansi936(reinterpret_cas
 // Wine's start /unix) and waits for it. False when it could not be started.
 bool xdotool(const std::wstring& arguments);
 
+// The first top-level window of a process with the given class, or null.
+HWND topWindowOf(DWORD processId, const wchar_t* className, bool visibleOnly);
+
 // The visible engine window ("Zo_ZizizaVI") of a process, or null.
 HWND visibleEngineWindowOf(DWORD processId);
 
