@@ -9,9 +9,16 @@ trap stop_wine EXIT
 # before tests start in parallel.
 "/usr/lib/wine/wineserver64" -p 2>/dev/null || true
 "$WINE64" cmd.exe /c exit 0 >/dev/null 2>&1 || true
+# Wine's desktop process, made now and kept for the whole run, so that no test
+# starts it and hands it CTest's output pipe (see DesktopKeeper.cpp).
+"$WINE64" "$ROOT/build/x64/bin/tamilo_desktop_keeper.exe" >/dev/null 2>&1 &
+for _ in $(seq 1 100); do
+  pgrep -f 'system32\\explorer.exe' >/dev/null && break
+  sleep 0.1
+done
 status=0
-# A test process that hangs after its tests passed (a Wine service still
-# holding its output) gets one more run; a real failure does not.
+# A test process that hangs after its tests passed gets one more run; a real
+# failure does not.
 ctest --test-dir "$ROOT/build/x64" --output-on-failure -j "${TEST_JOBS:-2}" --repeat after-timeout:2 || status=$?
 if [ "${1:-}" != "--x64-only" ] && [ $status -eq 0 ]; then
   bash "$ROOT/scripts/smoke32.sh" || status=$?
