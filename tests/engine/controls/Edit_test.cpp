@@ -104,9 +104,15 @@ std::vector<uint32_t> surfaceOf(const Edit* e) {
   return std::vector<uint32_t>(p, p + e->w * e->h);
 }
 
-TEST(Edit, CreatesItsTextServicesAndReleasesThemOnDestroy) {
+// A host window and the Edits a test makes in it (released before the window).
+struct EditTest : ::testing::Test {
   TestHost host;
   EditPool pool;
+};
+using EditMenuTest = EditTest;
+using EditScrollBarsTest = EditTest;
+
+TEST_F(EditTest, CreatesItsTextServicesAndReleasesThemOnDestroy) {
   Edit* e = pool.make(host, whiteEdit());
   ASSERT_TRUE(e->isValid());
   ASSERT_NE(e->textServices, nullptr) << "riched20's CreateTextServices through the helper library";
@@ -135,9 +141,7 @@ TEST(Edit, HelperLibraryRefusesMissingArguments) {
   EXPECT_EQ(engine::helper::call(Ordinal::ReleaseTextServices, {reinterpret_cast<intptr_t>(&notServices), 0}), 0);
 }
 
-TEST(Edit, TextRoundTripsInCodePage936) {
-  TestHost host;
-  EditPool pool;
+TEST_F(EditTest, TextRoundTripsInCodePage936) {
   Edit* e = pool.make(host, whiteEdit());
   const std::string chinese = testing_support::ansi936(u8"安装目录 D:\\游戏 Tamilo客户端");
   e->text(chinese.c_str());
@@ -155,9 +159,7 @@ TEST(Edit, TextRoundTripsInCodePage936) {
   EXPECT_EQ(e->textLength(), 0);
 }
 
-TEST(Edit, TypedCharactersAndKeysReachTheServices) {
-  TestHost host;
-  EditPool pool;
+TEST_F(EditTest, TypedCharactersAndKeysReachTheServices) {
   Edit* e = pool.make(host, whiteEdit());
   e->setFocus();
   type(e, "abc");
@@ -177,9 +179,7 @@ TEST(Edit, TypedCharactersAndKeysReachTheServices) {
   EXPECT_EQ(e->text(std::nullopt), "bX");
 }
 
-TEST(Edit, TypingReplacesTheSelection) {
-  TestHost host;
-  EditPool pool;
+TEST_F(EditTest, TypingReplacesTheSelection) {
   Edit* e = pool.make(host, whiteEdit());
   e->text("hello world");
   e->setFocus();
@@ -200,9 +200,7 @@ TEST(Edit, TypingReplacesTheSelection) {
   EXPECT_EQ(e->text(std::nullopt), "Z");
 }
 
-TEST(Edit, ControlKeysAreNotClicks) {
-  TestHost host;
-  EditPool pool;
+TEST_F(EditTest, ControlKeysAreNotClicks) {
   Edit* e = pool.make(host, whiteEdit());
   e->text("ab");
   e->setFocus();
@@ -216,9 +214,7 @@ TEST(Edit, ControlKeysAreNotClicks) {
   EXPECT_EQ(e->text(std::nullopt), "ab");
 }
 
-TEST(Edit, ReadOnlyRefusesTyping) {
-  TestHost host;
-  EditPool pool;
+TEST_F(EditTest, ReadOnlyRefusesTyping) {
   Edit* e = pool.make(host, whiteEdit(EditMode::ReadOnly));
   e->text("fixed");
   e->setFocus();
@@ -232,9 +228,7 @@ TEST(Edit, ReadOnlyRefusesTyping) {
   EXPECT_EQ(e->text(std::nullopt), "fixed!");
 }
 
-TEST(Edit, DigitsOnlyLetsThroughDigitsMinusAndPoint) {
-  TestHost host;
-  EditPool pool;
+TEST_F(EditTest, DigitsOnlyLetsThroughDigitsMinusAndPoint) {
   Edit* e = pool.make(host, whiteEdit(EditMode::DigitsOnly));
   e->setFocus();
   struct Case {
@@ -252,9 +246,7 @@ TEST(Edit, DigitsOnlyLetsThroughDigitsMinusAndPoint) {
   }
 }
 
-TEST(Edit, PasswordModeShowsThePasswordCharacterAndKeepsTheText) {
-  TestHost host;
-  EditPool pool;
+TEST_F(EditTest, PasswordModeShowsThePasswordCharacterAndKeepsTheText) {
   Edit* secret = pool.make(host, whiteEdit(EditMode::Password));
   Edit* plain = pool.make(host, whiteEdit());
   Edit* dots = pool.make(host, whiteEdit());
@@ -277,9 +269,7 @@ TEST(Edit, PasswordModeShowsThePasswordCharacterAndKeepsTheText) {
   EXPECT_EQ(plain->passwordCharValue(L'#'), L'\u25CF');
 }
 
-TEST(Edit, PasswordModePutsTheInputMethodContextAsideWhileFocused) {
-  TestHost host;
-  EditPool pool;
+TEST_F(EditTest, PasswordModePutsTheInputMethodContextAsideWhileFocused) {
   EditCreateArgs args = whiteEdit(EditMode::Password);
   args.passwordChar = L'*';
   Edit* secret = pool.make(host, args);
@@ -302,9 +292,7 @@ TEST(Edit, PasswordModePutsTheInputMethodContextAsideWhileFocused) {
   EXPECT_EQ(secret->savedImeContext, nullptr);
 }
 
-TEST(Edit, RightClickTakesTheFocusWithoutAMenuToOpen) {
-  TestHost host;
-  EditPool pool;
+TEST_F(EditTest, RightClickTakesTheFocusWithoutAMenuToOpen) {
   for (int mode : {EditMode::Normal, EditMode::Password}) {
     Edit* e = pool.make(host, whiteEdit(mode));
     e->text("text");
@@ -316,9 +304,7 @@ TEST(Edit, RightClickTakesTheFocusWithoutAMenuToOpen) {
   }
 }
 
-TEST(Edit, TextIsDrawnIntoTheSurfaceAndFramedByTheBorder) {
-  TestHost host;
-  EditPool pool;
+TEST_F(EditTest, TextIsDrawnIntoTheSurfaceAndFramedByTheBorder) {
   EditCreateArgs args = whiteEdit();
   args.borderStyle = engine::borderOfColor(0xFFE6E7E7);
   Edit* e = pool.make(host, args);
@@ -340,9 +326,7 @@ TEST(Edit, TextIsDrawnIntoTheSurfaceAndFramedByTheBorder) {
   for (uint32_t p : surfaceOf(e)) ASSERT_EQ(p >> 24, 0xFFu);
 }
 
-TEST(Edit, InsetFormStartsTheTextTenPixelsFurtherRight) {
-  TestHost host;
-  EditPool pool;
+TEST_F(EditTest, InsetFormStartsTheTextTenPixelsFurtherRight) {
   EditCreateArgs args = whiteEdit();
   args.borderStyle = engine::borderOfColor(0xFFE6E7E7);
   Edit* plain = pool.make(host, args);
@@ -367,9 +351,7 @@ TEST(Edit, InsetFormStartsTheTextTenPixelsFurtherRight) {
   EXPECT_EQ(firstInsideInk(inset), plainInk + 10);
 }
 
-TEST(Edit, SingleLineViewInsetCentresTheLine) {
-  TestHost host;
-  EditPool pool;
+TEST_F(EditTest, SingleLineViewInsetCentresTheLine) {
   for (int height : {30, 60}) {
     EditCreateArgs args = whiteEdit();
     args.height = height;
@@ -389,9 +371,7 @@ TEST(Edit, SingleLineViewInsetCentresTheLine) {
   }
 }
 
-TEST(Edit, TextColourEqualToTheWindowColourInvertsTheWindowColour) {
-  TestHost host;
-  EditPool pool;
+TEST_F(EditTest, TextColourEqualToTheWindowColourInvertsTheWindowColour) {
   Edit* e = pool.make(host, whiteEdit());
   EXPECT_EQ(e->windowColor, 0xFFFFFFFFu);
   e->textColorValue(0xFF123456);
@@ -403,9 +383,7 @@ TEST(Edit, TextColourEqualToTheWindowColourInvertsTheWindowColour) {
   EXPECT_EQ(e->txGetSysColor(COLOR_HIGHLIGHT), 0xFF9933u) << "0xFF3399FF as RgbColor";
 }
 
-TEST(Edit, PropertyBitsFollowTheModes) {
-  TestHost host;
-  EditPool pool;
+TEST_F(EditTest, PropertyBitsFollowTheModes) {
   struct Case {
     int inputMode;
     bool multiLine;
@@ -437,9 +415,7 @@ TEST(Edit, PropertyBitsFollowTheModes) {
   }
 }
 
-TEST(Edit, ScrollBarsTakeElevenPixelsFromTheTextArea) {
-  TestHost host;
-  EditPool pool;
+TEST_F(EditTest, ScrollBarsTakeElevenPixelsFromTheTextArea) {
   EditCreateArgs args = whiteEdit();
   args.multiLine = true;
   args.scrollBars = 3;
@@ -452,9 +428,7 @@ TEST(Edit, ScrollBarsTakeElevenPixelsFromTheTextArea) {
   EXPECT_EQ(bars & (WS_HSCROLL | WS_VSCROLL), DWORD{WS_HSCROLL | WS_VSCROLL});
 }
 
-TEST(Edit, ResizingLaysTheTextOutAgain) {
-  TestHost host;
-  EditPool pool;
+TEST_F(EditTest, ResizingLaysTheTextOutAgain) {
   EditCreateArgs args = whiteEdit();
   args.borderStyle = engine::BorderStyle::Solid;
   Edit* e = pool.make(host, args);
@@ -467,9 +441,7 @@ TEST(Edit, ResizingLaysTheTextOutAgain) {
   EXPECT_EQ(pixel(e, 319, 39) >> 24, 0xFFu) << "the new surface is painted";
 }
 
-TEST(Edit, MultiLineLinesUndoAndSearch) {
-  TestHost host;
-  EditPool pool;
+TEST_F(EditTest, MultiLineLinesUndoAndSearch) {
   EditCreateArgs args = whiteEdit();
   args.multiLine = true;
   args.height = 100;
@@ -494,9 +466,7 @@ TEST(Edit, MultiLineLinesUndoAndSearch) {
   EXPECT_EQ(e->textRange(12, -1), "three");
 }
 
-TEST(Edit, RtfStreamsInAndOut) {
-  TestHost host;
-  EditPool pool;
+TEST_F(EditTest, RtfStreamsInAndOut) {
   EditCreateArgs args = whiteEdit();
   args.richText = true;
   Edit* e = pool.make(host, args);
@@ -520,9 +490,7 @@ intptr_t selectionChanges = 0;
 intptr_t countChange(intptr_t) { return ++changes; }
 intptr_t countSelectionChange(intptr_t) { return ++selectionChanges; }
 
-TEST(Edit, ChangesAndSelectionChangesRaiseTheirEvents) {
-  TestHost host;
-  EditPool pool;
+TEST_F(EditTest, ChangesAndSelectionChangesRaiseTheirEvents) {
   Edit* e = pool.make(host, whiteEdit());
   e->onEvent<engine::XM_EDITCHANGE>(reinterpret_cast<const void*>(&countChange), 0);
   e->onEvent<engine::XM_EDITSELCHANGE>(reinterpret_cast<const void*>(&countSelectionChange), 0);
@@ -540,9 +508,7 @@ TEST(Edit, ChangesAndSelectionChangesRaiseTheirEvents) {
   EXPECT_FALSE(e->caretSuppressed);
 }
 
-TEST(Edit, CaretFollowsTheServicesAndBlinksWithTheTimer) {
-  TestHost host;
-  EditPool pool;
+TEST_F(EditTest, CaretFollowsTheServicesAndBlinksWithTheTimer) {
   EditCreateArgs args = whiteEdit();
   args.x = 30;
   args.y = 40;
@@ -569,9 +535,7 @@ TEST(Edit, CaretFollowsTheServicesAndBlinksWithTheTimer) {
   EXPECT_TRUE(e->caretSuppressed);
 }
 
-TEST(Edit, MouseSelectsText) {
-  TestHost host;
-  EditPool pool;
+TEST_F(EditTest, MouseSelectsText) {
   Edit* e = pool.make(host, whiteEdit());
   e->text("selection by mouse");
   e->setFocus();
@@ -712,9 +676,7 @@ engine::ScrollBar* barOf(engine::ControlRef ref) {
   return c && c->header.methods == &engine::scrollBarMethods()->object ? static_cast<engine::ScrollBar*>(c) : nullptr;
 }
 
-TEST(EditScrollBars, VerticalBarFollowsTheTextAndScrollsIt) {
-  TestHost host;
-  EditPool pool;
+TEST_F(EditScrollBarsTest, VerticalBarFollowsTheTextAndScrollsIt) {
   EditCreateArgs args = whiteEdit();
   args.multiLine = true;
   args.scrollBars = 2;
@@ -780,9 +742,7 @@ TEST(EditScrollBars, VerticalBarFollowsTheTextAndScrollsIt) {
   EXPECT_EQ(bar->positionValue, 0);
 }
 
-TEST(EditScrollBars, BothBarsAreMadeAndFollowResizing) {
-  TestHost host;
-  EditPool pool;
+TEST_F(EditScrollBarsTest, BothBarsAreMadeAndFollowResizing) {
   EditCreateArgs args = whiteEdit();
   args.multiLine = true;
   args.scrollBars = 3;
@@ -864,9 +824,7 @@ void rightClick(Edit* e) {
   e->sendMessage(WM_RBUTTONUP, 0, MAKELPARAM(5, 5));
 }
 
-TEST(EditMenu, RightClickOpensTheMenuWhoseCopyAndPasteReachTheClipboard) {
-  TestHost host;
-  EditPool pool;
+TEST_F(EditMenuTest, RightClickOpensTheMenuWhoseCopyAndPasteReachTheClipboard) {
   SharedEditMenu shared;
   engine::PopupMenu* menu = engine::PopupMenu::fromRef(engine::globals().editMenu);
   ASSERT_NE(menu, nullptr);
