@@ -10,6 +10,7 @@ need=(
   locales fonts-wqy-microhei
   qemu-user-static binfmt-support
   python3 python3-pil
+  googletest
 )
 
 missing=()
