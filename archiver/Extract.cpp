@@ -121,26 +121,30 @@ class ZipCipher {
   uint32_t keys_[3] = {305419896u, 591751049u, 878082192u};
 };
 
-// Writes `size` bytes of the entry's content to `file`; kSuccess, kCrcError or kWriteError.
-class EntryWriter {
+// Passes content on to a sink while counting it against the entry's
+// declared size and summing its CRC.
+class CappedOutput {
  public:
-  EntryWriter(HANDLE file) noexcept : file_(file) {}
-  bool write(const uint8_t* data, size_t length) noexcept {
+  CappedOutput(ContentSink& sink, size_t cap) noexcept : sink_(sink), cap_(cap) {}
+  // kSuccess; kCrcError when the piece would pass the declared size (nothing
+  // of it is passed on); kWriteError when the sink refused it.
+  [[nodiscard]] int write(const uint8_t* data, size_t length) noexcept {
+    if (length > cap_ - total_) return kCrcError;
     crc_ = crc32(crc_, data, static_cast<uInt>(length));
     total_ += length;
-    DWORD written = 0;
-    return WriteFile(file_, data, static_cast<DWORD>(length), &written, nullptr) && written == length;
+    return sink_.write(data, length) ? kSuccess : kWriteError;
   }
   [[nodiscard]] uLong crc() const noexcept { return crc_; }
   [[nodiscard]] size_t total() const noexcept { return total_; }
 
  private:
-  HANDLE file_;
+  ContentSink& sink_;
+  size_t cap_;
   uLong crc_ = crc32(0, nullptr, 0);
   size_t total_ = 0;
 };
 
-int inflateInto(const uint8_t* data, size_t length, EntryWriter& out) noexcept {
+int inflateInto(const uint8_t* data, size_t length, CappedOutput& out) noexcept {
   z_stream z{};
   if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return kCrcError;
   std::vector<uint8_t> buffer(64 * 1024);
@@ -155,16 +159,178 @@ int inflateInto(const uint8_t* data, size_t length, EntryWriter& out) noexcept {
       result = kCrcError;  // damaged stream, or input ended early (Z_BUF_ERROR)
       break;
     }
-    if (!out.write(buffer.data(), buffer.size() - z.avail_out)) {
-      result = kWriteError;
-      break;
-    }
+    result = out.write(buffer.data(), buffer.size() - z.avail_out);
+    if (result != kSuccess) break;
   }
   inflateEnd(&z);
   return result;
 }
 
-int writeContent(const ZipEntry& e, const uint8_t* archive, const std::string& password, HANDLE file) noexcept {
+class FileSink : public ContentSink {
+ public:
+  explicit FileSink(HANDLE file) noexcept : file_(file) {}
+  bool write(const uint8_t* data, size_t length) noexcept override {
+    DWORD written = 0;
+    return WriteFile(file_, data, static_cast<DWORD>(length), &written, nullptr) && written == length;
+  }
+
+ private:
+  HANDLE file_;
+};
+
+// True when a component of `target` below `root` that exists already (the
+// file itself included) is a reparse point: a symbolic link or junction
+// there would take what is written through it to another folder.
+bool passesReparsePoint(const std::wstring& root, const std::wstring& target) noexcept {
+  size_t at = root.size();
+  while (at < target.size()) {
+    size_t stop = target.find(L'\\', at);
+    if (stop == std::wstring::npos) stop = target.size();
+    const DWORD a = GetFileAttributesW(target.substr(0, stop).c_str());
+    if (a == INVALID_FILE_ATTRIBUTES) return false;  // nothing further down exists either
+    if (a & FILE_ATTRIBUTE_REPARSE_POINT) return true;
+    at = stop + 1;
+  }
+  return false;
+}
+
+std::wstring hex(uint32_t value) noexcept {
+  std::wstring out;
+  do {
+    out.insert(out.begin(), L"0123456789abcdef"[value & 15]);
+    value >>= 4;
+  } while (value);
+  return out;
+}
+
+// A new, empty temporary file in `folder` that no other file can be mistaken
+// for: CREATE_NEW fails on any name already taken, link or not.
+UniqueHandle createTemporary(const std::wstring& folder, std::wstring& path) noexcept {
+  static unsigned counter = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    path = folder + L"\\~rarshow-" + hex(GetCurrentProcessId()) + L"-" + hex(counter++) + L".tmp";
+    UniqueHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (file.get() != INVALID_HANDLE_VALUE) return file;
+    file.release();
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
+  }
+  path.clear();
+  return UniqueHandle();
+}
+
+// Where an entry goes, decided before anything is written.
+struct Placement {
+  std::wstring name;    // the stored name, as text
+  std::wstring target;  // full path; empty when the name is refused
+  bool keep = false;    // a file is there already and the run keeps existing files
+};
+
+Placement place(const ZipEntry& e, const ExtractRequest& request, const std::wstring& root) noexcept {
+  Placement p;
+  p.name = fromCodePage(e.name, e.utf8Name ? CP_UTF8 : 936);
+  const std::optional<std::wstring> relative = safeRelativePath(p.name);
+  // A second, independent check on what the file system makes of the path.
+  const std::wstring target = relative ? fullPath(root + *relative) : std::wstring();
+  if (!relative || !startsWithFolder(target, root)) return p;
+  p.target = target;
+  p.keep = !e.isDirectory() && !request.overwrite && GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES;
+  return p;
+}
+
+// What the files of the run need on the volume. The space an existing file
+// frees is not counted on (another program may hold it open), so each
+// replacement counts with its whole temporary file. Every file takes at
+// least one allocation unit; 4 KiB is the usual one.
+uint64_t spaceNeeded(const std::vector<ZipEntry>& entries, const std::vector<Placement>& placements) noexcept {
+  constexpr uint64_t kUnit = 4096;
+  uint64_t total = 0;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const Placement& p = placements[i];
+    if (entries[i].isDirectory() || p.target.empty() || p.keep) continue;
+    total += (uint64_t{entries[i].size} + kUnit - 1) / kUnit * kUnit;
+  }
+  return total;
+}
+
+// The nearest folder of `path` (itself or above) that exists.
+std::wstring existingFolder(std::wstring path) noexcept {
+  while (!path.empty() && !isDirectory(path)) {
+    const size_t cut = path.find_last_of(L'\\', path.size() - 1 - (path.back() == L'\\' ? 1 : 0));
+    if (cut == std::wstring::npos) return {};
+    path.resize(cut + 1);
+  }
+  return path;
+}
+
+int extractEntry(const ZipEntry& e, const Placement& p, const uint8_t* archive, const ExtractRequest& request,
+                 const std::wstring& root) noexcept {
+  if (p.target.empty()) {
+    say("Refused", p.name);
+    return kWarning;
+  }
+  const std::wstring& target = p.target;
+  if (passesReparsePoint(root, target)) {
+    say("Link refused", target);
+    return kWriteError;
+  }
+  if (e.isDirectory()) {
+    if (createDirectories(target)) return kSuccess;
+    say("Cannot create", target);
+    return kWriteError;
+  }
+  if (e.method != kMethodStored && e.method != kMethodDeflate) {
+    say("Unsupported", p.name);
+    return kCrcError;
+  }
+  if (p.keep) {
+    say("Skipping", p.name);
+    return kSuccess;
+  }
+  const std::wstring folder = target.substr(0, target.find_last_of(L'\\'));
+  if (!createDirectories(folder)) {
+    say("Cannot create", target);
+    return kWriteError;
+  }
+  std::wstring temporary;
+  UniqueHandle file = createTemporary(folder, temporary);
+  if (!file) {
+    say("Cannot create", target);
+    return kWriteError;
+  }
+  FileSink sink(file.get());
+  const int result = decodeEntry(e, archive, request.password, sink);
+  file.reset();
+  if (result != kSuccess) {
+    // The old file, if any, has not been touched.
+    DeleteFileW(temporary.c_str());
+    say(result == kCrcError ? "CRC failed" : "Write error", p.name);
+    return result;
+  }
+  // A read-only file cannot be replaced; the mark comes back when the replacement fails.
+  const DWORD attributes = GetFileAttributesW(target.c_str());
+  const bool readOnly = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+  if (readOnly) SetFileAttributesW(target.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+  if (!MoveFileExW(temporary.c_str(), target.c_str(), request.overwrite ? MOVEFILE_REPLACE_EXISTING : 0)) {
+    if (readOnly) SetFileAttributesW(target.c_str(), attributes);
+    DeleteFileW(temporary.c_str());
+    say("Cannot replace", target);
+    return kWriteError;
+  }
+  say("Extracting", p.name);
+  return kSuccess;
+}
+
+}  // namespace
+
+std::optional<uint64_t> systemFreeSpace(const std::wstring& folder) noexcept {
+  ULARGE_INTEGER available{};
+  if (!GetDiskFreeSpaceExW(folder.c_str(), &available, nullptr, nullptr)) return std::nullopt;
+  return available.QuadPart;
+}
+
+int decodeEntry(const ZipEntry& e, const uint8_t* archive, const std::string& password, ContentSink& sink) noexcept {
   const uint8_t* data = archive + e.dataOffset;
   size_t length = e.compressedSize;
   std::vector<uint8_t> plain;
@@ -178,69 +344,24 @@ int writeContent(const ZipEntry& e, const uint8_t* archive, const std::string& p
     data = plain.data() + 12;
     length -= 12;
   }
-  EntryWriter out(file);
-  int result = kSuccess;
+  CappedOutput out(sink, e.size);
   if (e.method == kMethodStored) {
     if (length != e.size) return kCrcError;
-    if (!out.write(data, length)) return kWriteError;
+    constexpr size_t kPiece = 1 << 20;
+    for (size_t at = 0; at < length; at += kPiece) {
+      const int result = out.write(data + at, std::min(kPiece, length - at));
+      if (result != kSuccess) return result;
+    }
+  } else if (e.method == kMethodDeflate) {
+    const int result = inflateInto(data, length, out);
+    if (result != kSuccess) return result;
   } else {
-    result = inflateInto(data, length, out);
+    return kCrcError;
   }
-  if (result != kSuccess) return result;
   return out.total() == e.size && out.crc() == e.crc ? kSuccess : kCrcError;
 }
 
-int extractEntry(const ZipEntry& e, const uint8_t* archive, const ExtractRequest& request, const std::wstring& root) noexcept {
-  const std::wstring name = fromCodePage(e.name, e.utf8Name ? CP_UTF8 : 936);
-  const std::optional<std::wstring> relative = safeRelativePath(name);
-  // A second, independent check on what the file system makes of the path.
-  const std::wstring target = relative ? fullPath(root + *relative) : std::wstring();
-  if (!relative || !startsWithFolder(target, root)) {
-    say("Refused", name);
-    return kWarning;
-  }
-  if (e.isDirectory()) {
-    if (createDirectories(target)) return kSuccess;
-    say("Cannot create", target);
-    return kWriteError;
-  }
-  if (e.method != kMethodStored && e.method != kMethodDeflate) {
-    say("Unsupported", name);
-    return kCrcError;
-  }
-  if (!createDirectories(target.substr(0, target.find_last_of(L'\\')))) {
-    say("Cannot create", target);
-    return kWriteError;
-  }
-  const DWORD attributes = GetFileAttributesW(target.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES) {
-    if (!request.overwrite) {
-      say("Skipping", name);
-      return kSuccess;
-    }
-    if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(target.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-  }
-  UniqueHandle file(CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (file.get() == INVALID_HANDLE_VALUE) {
-    file.release();
-    say("Cannot create", target);
-    return kWriteError;
-  }
-  const int result = writeContent(e, archive, request.password, file.get());
-  file.reset();
-  if (result != kSuccess) {
-    // A damaged file is worse than none: the caller tests for the files it needs.
-    DeleteFileW(target.c_str());
-    say(result == kCrcError ? "CRC failed" : "Write error", name);
-    return result;
-  }
-  say("Extracting", name);
-  return kSuccess;
-}
-
-}  // namespace
-
-int extractArchive(const ExtractRequest& request) noexcept {
+int extractArchive(const ExtractRequest& request, const FreeSpaceQuery& freeSpace) noexcept {
   MappedFile archive;
   if (!openMapped(fromCodePage(request.archive, CP_UTF8), archive)) {
     say("Cannot open", fromCodePage(request.archive, CP_UTF8));
@@ -254,12 +375,26 @@ int extractArchive(const ExtractRequest& request) noexcept {
   if (entries->empty()) return kNoFiles;
 
   const std::wstring root = fullPath(fromCodePage(request.destination, CP_UTF8));
-  if (root.empty() || root.back() != L'\\' || !createDirectories(root.substr(0, root.size() - 1))) {
+  if (root.empty() || root.back() != L'\\') {
     say("Cannot create", fromCodePage(request.destination, CP_UTF8));
     return kWriteError;
   }
+  std::vector<Placement> placements;
+  placements.reserve(entries->size());
+  for (const ZipEntry& e : *entries) placements.push_back(place(e, request, root));
+  const std::optional<uint64_t> available = freeSpace(existingFolder(root));
+  if (!available || *available < spaceNeeded(*entries, placements)) {
+    say("Not enough space", root);
+    return kWriteError;
+  }
+  if (!createDirectories(root.substr(0, root.size() - 1))) {
+    say("Cannot create", root);
+    return kWriteError;
+  }
   int worst = kSuccess;
-  for (const ZipEntry& e : *entries) worst = std::max(worst, extractEntry(e, archive.data(), request, root));
+  for (size_t i = 0; i < entries->size(); ++i) {
+    worst = std::max(worst, extractEntry((*entries)[i], placements[i], archive.data(), request, root));
+  }
   return worst;
 }
 

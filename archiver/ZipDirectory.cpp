@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <cwctype>
+#include <utility>
 
 namespace archiver {
 namespace {
@@ -51,8 +52,11 @@ bool isDeviceName(std::wstring stem) noexcept {
   for (const wchar_t* d : kDevices) {
     if (stem == d) return true;
   }
-  return stem.size() == 4 && (stem.compare(0, 3, L"COM") == 0 || stem.compare(0, 3, L"LPT") == 0) &&
-         stem[3] >= L'0' && stem[3] <= L'9';
+  // Windows also reserves the ports numbered with the Latin-1 superscript
+  // digits (U+00B9, U+00B2, U+00B3).
+  const bool digit = stem.size() == 4 && ((stem[3] >= L'0' && stem[3] <= L'9') || stem[3] == 0x00B9 ||
+                                          stem[3] == 0x00B2 || stem[3] == 0x00B3);
+  return digit && (stem.compare(0, 3, L"COM") == 0 || stem.compare(0, 3, L"LPT") == 0);
 }
 
 }  // namespace
@@ -68,6 +72,7 @@ std::optional<std::vector<ZipEntry>> readZipDirectory(const uint8_t* data, size_
   if (!r.has(directoryOffset, directorySize) || directoryOffset + size_t{directorySize} > *end) return std::nullopt;
 
   std::vector<ZipEntry> entries;
+  std::vector<std::pair<size_t, size_t>> spans;  // [local header, end of data) of every entry
   size_t at = directoryOffset;
   for (uint16_t i = 0; i < count; ++i) {
     if (!r.has(at, kCentralSize) || r.u32(at) != kCentralSignature) return std::nullopt;
@@ -91,7 +96,15 @@ std::optional<std::vector<ZipEntry>> readZipDirectory(const uint8_t* data, size_
     if (!r.has(localOffset, kLocalSize) || r.u32(localOffset) != kLocalSignature) return std::nullopt;
     e.dataOffset = localOffset + kLocalSize + r.u16(localOffset + 26) + r.u16(localOffset + 28);
     if (!r.has(e.dataOffset, e.compressedSize)) return std::nullopt;
+    const size_t dataEnd = e.dataOffset + e.compressedSize;
+    if (dataEnd > directoryOffset) return std::nullopt;
+    e.localOffset = localOffset;
+    spans.emplace_back(localOffset, dataEnd);
     entries.push_back(std::move(e));
+  }
+  std::sort(spans.begin(), spans.end());
+  for (size_t i = 1; i < spans.size(); ++i) {
+    if (spans[i].first < spans[i - 1].second) return std::nullopt;
   }
   return entries;
 }
