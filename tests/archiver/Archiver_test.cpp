@@ -1,13 +1,18 @@
 // The bundled archiver: its command lines and exit codes, extraction with
 // paths, overwrite modes, damaged data, and hostile archives that try to
-// write outside the destination.
+// write outside the destination, more than they declare, or more than fits.
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "archiver/CommandLine.h"
+#include "archiver/Extract.h"
 #include "archiver/ZipDirectory.h"
 #include "tests/archiver/ZipBuilder.h"
 #include "tests/support/TestSupport.h"
@@ -37,6 +42,54 @@ std::string readText(const std::string& path) {
 }
 
 bool exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+bool isReparsePoint(const std::string& path) {
+  const DWORD a = GetFileAttributesA(path.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+// Makes `link` a link to the folder `target`. Windows makes a symbolic link;
+// Wine's CreateSymbolicLinkW reports success but makes nothing, and Wine
+// cannot set a junction either, but it shows a host symbolic link to a
+// folder as a reparse point, so there the host's ln makes one.
+bool makeFolderLink(const std::string& link, const std::string& target) {
+  CreateSymbolicLinkA(link.c_str(), target.c_str(),
+                      SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
+  if (isReparsePoint(link)) return true;
+  using UnixName = char*(__cdecl*)(const wchar_t*);
+  const auto unixName = reinterpret_cast<UnixName>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+  if (!unixName) return false;
+  auto hostPath = [&](const std::string& path) {
+    const std::wstring wide(path.begin(), path.end());
+    char* name = unixName(wide.c_str());
+    std::string out = name ? name : "";
+    if (name) HeapFree(GetProcessHeap(), 0, name);
+    return out;
+  };
+  std::string line = "Z:\\bin\\ln -s \"" + hostPath(target) + "\" \"" + hostPath(link) + "\"";
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
+  WaitForSingleObject(pi.hProcess, 60000);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return isReparsePoint(link);
+}
+
+// An entry whose stream inflates to far more than it declares.
+Entry bombEntry(const std::string& name, uint32_t declared) {
+  Entry e{name, std::string(8 << 20, '\0')};
+  e.declaredSize = declared;
+  return e;
+}
+
+Entry utf8Entry(const std::string& name, const std::string& content) {
+  Entry e{name, content};
+  e.utf8Name = true;
+  return e;
+}
 
 // Runs rarshow.exe with `arguments` (after the program's quoted path); its exit code.
 DWORD runArchiver(const std::string& arguments) {
@@ -161,14 +214,17 @@ TEST(ArchiverCommandLine, AcceptsOnlyTheSetupsLines) {
 TEST(ArchiverNames, RefusesEveryNameThatCouldLeaveTheDestination) {
   const wchar_t* refused[] = {L"../evil.txt", L"..\\evil.txt", L"a/../../evil.txt", L"/abs.txt", L"\\abs.txt",
                               L"C:/evil.txt", L"C:evil.txt", L"a/b:stream", L". ./evil.txt", L"a/.../b",
-                              L"a//b", L"", L"/", L"CON", L"a/nul.txt", L"com1", L"a/b\x01", L"..", L"a/.."};
+                              L"a//b", L"", L"/", L"CON", L"a/nul.txt", L"com1", L"a/b\x01", L"..", L"a/..",
+                              // The ports Windows also knows by the superscript digits.
+                              L"COM\u00B9", L"com\u00B2.txt", L"a/Com\u00B3.log", L"LPT\u00B9", L"lpt\u00B2 .x.y",
+                              L"Lpt\u00B3"};
   for (const wchar_t* name : refused) EXPECT_FALSE(archiver::safeRelativePath(name).has_value()) << narrow(name);
   struct Ok {
     const wchar_t* name;
     const wchar_t* path;
   } allowed[] = {{L"a.txt", L"a.txt"}, {L"tamilo/images/", L"tamilo\\images"},
                  {L"tamilo/tamilopc/pcaz1.ini", L"tamilo\\tamilopc\\pcaz1.ini"}, {L"..a/b..", L"..a\\b.."},
-                 {L"console.txt", L"console.txt"}};
+                 {L"console.txt", L"console.txt"}, {L"COM\u00B9x", L"COM\u00B9x"}, {L"LPT\u00BC", L"LPT\u00BC"}};
   for (const Ok& ok : allowed) EXPECT_EQ(archiver::safeRelativePath(ok.name).value_or(L"?"), ok.path);
 }
 
@@ -290,6 +346,158 @@ TEST_F(ArchiverRun, ADestinationThatCannotBeWrittenIsAWriteError) {
   CreateDirectoryA(dest_.c_str(), nullptr);
   writeBytes(dest_ + "a", {'f'});
   EXPECT_EQ(extract(), 5u);
+}
+
+// Counts what a decoding hands on.
+class CountingSink : public archiver::ContentSink {
+ public:
+  bool write(const uint8_t* data, size_t length) noexcept override {
+    bytes.append(reinterpret_cast<const char*>(data), length);
+    return true;
+  }
+  std::string bytes;
+};
+
+TEST(ArchiverDecoding, ContentIsNeverLongerThanDeclared) {
+  const std::string content(200000, 'k');
+  Entry honest{"honest.txt", content};
+  const auto archive = ZipBuilder().add(honest).add(bombEntry("bomb.txt", 1000)).build();
+  const auto entries = archiver::readZipDirectory(archive.data(), archive.size());
+  ASSERT_TRUE(entries && entries->size() == 2);
+  CountingSink good, bomb;
+  EXPECT_EQ(archiver::decodeEntry((*entries)[0], archive.data(), "", good), archiver::kSuccess);
+  EXPECT_EQ(good.bytes, content);
+  EXPECT_EQ(archiver::decodeEntry((*entries)[1], archive.data(), "", bomb), archiver::kCrcError);
+  EXPECT_LE(bomb.bytes.size(), 1000u);
+}
+
+TEST(ArchiverDirectory, EntriesThatShareBytesReadAsNoArchive) {
+  Entry second{"b.txt", "second"};
+  second.sharesHeaderOf = 0;
+  const auto shared = ZipBuilder().add("a.txt", "first").add(second).build();
+  EXPECT_FALSE(archiver::readZipDirectory(shared.data(), shared.size()).has_value());
+  const auto apart = ZipBuilder().add("a.txt", "first").add("b.txt", "second").build();
+  EXPECT_TRUE(archiver::readZipDirectory(apart.data(), apart.size()).has_value());
+}
+
+// Archives and destinations made to do harm: each is refused with an error
+// before it does any, and nothing else in the destination changes.
+TEST_F(ArchiverRun, HostileArchivesAreStoppedBeforeTheyDoHarm) {
+  Entry sharing{"copy.txt", "copy"};
+  sharing.sharesHeaderOf = 0;
+  const std::string oldBytes = std::string("old\0bytes\xFF", 10) + std::string(6000, 'o');
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> archive;
+    bool linkBelowDestination = false;          // dest\link leads to <root>\outside
+    std::optional<uint64_t> freeSpace;          // what the volume reports; the real figure when none
+    DWORD code;
+    std::vector<std::pair<const char*, const char*>> files;  // below dest; nullptr: must not exist
+  } cases[] = {
+      {"bomb capped at its declared size", ZipBuilder().add(bombEntry("old.bin", 1000)).build(), false, {}, 3, {}},
+      {"entries sharing one local header", ZipBuilder().add("orig.txt", "orig").add(sharing).build(), false, {}, 3,
+       {{"orig.txt", nullptr}, {"copy.txt", nullptr}}},
+      {"new files larger than the free space",
+       ZipBuilder().add("small.txt", "s").add("big.bin", std::string(100000, 'b')).build(), false, 50000, 5,
+       {{"small.txt", nullptr}, {"big.bin", nullptr}}},
+      {"no room for the temporary file of a replacement",
+       ZipBuilder().add("old.bin", std::string(6000, 'n')).build(), false, 4096, 5, {}},
+      {"room for the temporary file of a replacement",
+       ZipBuilder().add("old.bin", std::string(6000, 'n')).build(), false, 8192, 0, {}},
+      {"a link below the destination leading out of it",
+       ZipBuilder().add("link/evil.txt", "x").add("link/deeper/evil.txt", "x").add("ok.txt", "fine").build(), true,
+       {}, 5, {{"ok.txt", "fine"}}},
+      {"device names with superscript digits",
+       ZipBuilder()
+           .add(utf8Entry("COM\xC2\xB9", "x"))
+           .add(utf8Entry("lpt\xC2\xB2.txt", "x"))
+           .add(utf8Entry("sub/Com\xC2\xB3.log", "x"))
+           .add(utf8Entry("LPT\xC2\xB3", "x"))
+           .add("ok.txt", "fine")
+           .build(),
+       false, {}, 1, {{"ok.txt", "fine"}}},
+  };
+  for (const Case& c : cases) {
+    removeTree(root_);
+    CreateDirectoryA(root_.c_str(), nullptr);
+    CreateDirectoryA(dest_.c_str(), nullptr);
+    writeBytes(archive_, c.archive);
+    writeBytes(dest_ + "old.bin", std::vector<uint8_t>(oldBytes.begin(), oldBytes.end()));
+    if (c.linkBelowDestination) {
+      CreateDirectoryA((root_ + "\\outside").c_str(), nullptr);
+      ASSERT_TRUE(makeFolderLink(dest_ + "link", root_ + "\\outside")) << c.what;
+    }
+    archiver::ExtractRequest request;
+    request.archive = archive_;
+    request.destination = dest_;
+    request.overwrite = true;
+    const int code = c.freeSpace ? archiver::extractArchive(
+                                       request, [&](const std::wstring&) { return std::optional<uint64_t>(c.freeSpace); })
+                                 : archiver::extractArchive(request);
+    EXPECT_EQ(static_cast<DWORD>(code), c.code) << c.what;
+    if (c.code == 0) {
+      EXPECT_EQ(readText(dest_ + "old.bin"), std::string(6000, 'n')) << c.what;
+    } else {
+      EXPECT_EQ(readText(dest_ + "old.bin"), oldBytes) << c.what;
+    }
+    for (const auto& [name, content] : c.files) {
+      if (content) {
+        EXPECT_EQ(readText(dest_ + name), content) << c.what << ": " << name;
+      } else {
+        EXPECT_FALSE(exists(dest_ + name)) << c.what << ": " << name;
+      }
+    }
+    // Nothing went through the link, and no temporary file was left behind.
+    EXPECT_FALSE(exists(root_ + "\\outside\\evil.txt")) << c.what;
+    EXPECT_FALSE(exists(root_ + "\\outside\\deeper")) << c.what;
+    std::vector<std::string> leftovers;
+    WIN32_FIND_DATAA d;
+    HANDLE h = FindFirstFileA((dest_ + "*.tmp").c_str(), &d);
+    if (h != INVALID_HANDLE_VALUE) {
+      do leftovers.push_back(d.cFileName);
+      while (FindNextFileA(h, &d));
+      FindClose(h);
+    }
+    EXPECT_TRUE(leftovers.empty()) << c.what << ": " << (leftovers.empty() ? "" : leftovers[0]);
+  }
+}
+
+// With -o+ an existing file is replaced whole or not at all: an entry that
+// fails part-way leaves it byte for byte, a good one replaces it.
+TEST_F(ArchiverRun, AFailingEntryLeavesTheExistingFileAsItWas) {
+  const std::string content(70000, 'n');
+  Entry badCrc{"keep.bin", content, true, true};
+  Entry badStoredCrc{"keep.bin", content, false, true};
+  Entry truncated{"keep.bin", content};
+  truncated.cutData = 40;
+  Entry wrongPassword{"keep.bin", content, true, false, "other"};
+  const std::vector<uint8_t> oldBytes = {'o', 'l', 'd', 0, 0xFF, '\r', '\n', 'x'};
+  struct Case {
+    const char* what;
+    Entry entry;
+  } cases[] = {{"bad CRC", badCrc}, {"bad CRC, stored", badStoredCrc}, {"truncated data", truncated},
+               {"wrong password", wrongPassword}};
+  CreateDirectoryA(dest_.c_str(), nullptr);
+  for (const Case& c : cases) {
+    writeBytes(dest_ + "keep.bin", oldBytes);
+    writeBytes(archive_, ZipBuilder().add(c.entry).add("other.txt", "other").build());
+    EXPECT_EQ(extract("-o+", " -pTamilo"), 3u) << c.what;
+    EXPECT_EQ(testing_support::readFile(std::wstring(dest_.begin(), dest_.end()) + L"keep.bin"), oldBytes) << c.what;
+    EXPECT_EQ(readText(dest_ + "other.txt"), "other") << c.what;
+  }
+  writeBytes(archive_, ZipBuilder().add("keep.bin", content).build());
+  EXPECT_EQ(extract("-o+"), 0u);
+  EXPECT_EQ(readText(dest_ + "keep.bin"), content);
+  std::vector<std::string> listing;
+  WIN32_FIND_DATAA d;
+  HANDLE h = FindFirstFileA((dest_ + "*").c_str(), &d);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  do {
+    if (strcmp(d.cFileName, ".") && strcmp(d.cFileName, "..")) listing.push_back(d.cFileName);
+  } while (FindNextFileA(h, &d));
+  FindClose(h);
+  std::sort(listing.begin(), listing.end());
+  EXPECT_EQ(listing, (std::vector<std::string>{"keep.bin", "other.txt"}));
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -19,6 +21,10 @@ struct Entry {
   bool deflate = true;
   bool breakCrc = false;   // store a CRC that does not match the content
   std::string password;    // traditional encryption when not empty
+  std::optional<uint32_t> declaredSize;  // a size to record other than the content's
+  size_t cutData = 0;      // bytes dropped from the end of the stored data
+  bool utf8Name = false;   // mark the name as UTF-8 (general-purpose flag bit 11)
+  int sharesHeaderOf = -1; // the central record points at this earlier entry's local header
 };
 
 class ZipBuilder {
@@ -31,18 +37,22 @@ class ZipBuilder {
 
   std::vector<uint8_t> build() const {
     std::vector<uint8_t> out, central;
+    std::vector<uint32_t> offsets;
     for (const Entry& e : entries_) {
       const bool dir = !e.name.empty() && e.name.back() == '/';
       uint32_t crc = crc32(0, reinterpret_cast<const Bytef*>(e.content.data()), static_cast<uInt>(e.content.size()));
       std::string data = dir || !e.deflate ? e.content : deflateRaw(e.content);
       if (!e.password.empty()) data = encrypt(data, e.password, crc);
       if (e.breakCrc) crc ^= 0x5A5A5A5A;
+      data.resize(data.size() - std::min(e.cutData, data.size()));
+      const uint32_t size = e.declaredSize.value_or(static_cast<uint32_t>(e.content.size()));
       const uint16_t method = dir || !e.deflate ? 0 : 8;
-      const uint16_t flags = e.password.empty() ? 0 : 1;
-      const uint32_t offset = static_cast<uint32_t>(out.size());
+      const uint16_t flags = static_cast<uint16_t>((e.password.empty() ? 0 : 1) | (e.utf8Name ? 0x800 : 0));
+      offsets.push_back(static_cast<uint32_t>(out.size()));
+      const uint32_t offset = e.sharesHeaderOf >= 0 ? offsets[static_cast<size_t>(e.sharesHeaderOf)] : offsets.back();
       put32(out, 0x04034b50);
       put16(out, 20), put16(out, flags), put16(out, method), put16(out, 0), put16(out, 0x21);
-      put32(out, crc), put32(out, static_cast<uint32_t>(data.size())), put32(out, static_cast<uint32_t>(e.content.size()));
+      put32(out, crc), put32(out, static_cast<uint32_t>(data.size())), put32(out, size);
       put16(out, static_cast<uint16_t>(e.name.size())), put16(out, 0);
       out.insert(out.end(), e.name.begin(), e.name.end());
       out.insert(out.end(), data.begin(), data.end());
@@ -51,7 +61,7 @@ class ZipBuilder {
       put16(central, 20), put16(central, 20), put16(central, flags), put16(central, method);
       put16(central, 0), put16(central, 0x21);
       put32(central, crc), put32(central, static_cast<uint32_t>(data.size()));
-      put32(central, static_cast<uint32_t>(e.content.size()));
+      put32(central, size);
       put16(central, static_cast<uint16_t>(e.name.size())), put16(central, 0), put16(central, 0);
       put16(central, 0), put16(central, 0), put32(central, 0), put32(central, offset);
       central.insert(central.end(), e.name.begin(), e.name.end());
