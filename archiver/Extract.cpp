@@ -284,7 +284,8 @@ int extractEntry(const ZipEntry& e, const Placement& p, const uint8_t* archive, 
     say("Unsupported", p.name);
     return kCrcError;
   }
-  if (p.keep) {
+  // An earlier entry of the same name may have put a file there meanwhile.
+  if (p.keep || (!request.overwrite && GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES)) {
     say("Skipping", p.name);
     return kSuccess;
   }

@@ -435,11 +435,8 @@ TEST_F(ArchiverRun, HostileArchivesAreStoppedBeforeTheyDoHarm) {
                                        request, [&](const std::wstring&) { return std::optional<uint64_t>(c.freeSpace); })
                                  : archiver::extractArchive(request);
     EXPECT_EQ(static_cast<DWORD>(code), c.code) << c.what;
-    if (c.code == 0) {
-      EXPECT_EQ(readText(dest_ + "old.bin"), std::string(6000, 'n')) << c.what;
-    } else {
-      EXPECT_EQ(readText(dest_ + "old.bin"), oldBytes) << c.what;
-    }
+    // Compared as a truth so that a failure does not print kilobytes.
+    EXPECT_TRUE(readText(dest_ + "old.bin") == (c.code == 0 ? std::string(6000, 'n') : oldBytes)) << c.what;
     for (const auto& [name, content] : c.files) {
       if (content) {
         EXPECT_EQ(readText(dest_ + name), content) << c.what << ": " << name;
@@ -485,7 +482,14 @@ TEST_F(ArchiverRun, AFailingEntryLeavesTheExistingFileAsItWas) {
     EXPECT_EQ(testing_support::readFile(std::wstring(dest_.begin(), dest_.end()) + L"keep.bin"), oldBytes) << c.what;
     EXPECT_EQ(readText(dest_ + "other.txt"), "other") << c.what;
   }
+  // A file another program holds open cannot be replaced: a write error, and it stays as it was.
   writeBytes(archive_, ZipBuilder().add("keep.bin", content).build());
+  HANDLE inUse = CreateFileA((dest_ + "keep.bin").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                             nullptr);
+  ASSERT_NE(inUse, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(extract("-o+"), 5u);
+  CloseHandle(inUse);
+  EXPECT_EQ(testing_support::readFile(std::wstring(dest_.begin(), dest_.end()) + L"keep.bin"), oldBytes);
   EXPECT_EQ(extract("-o+"), 0u);
   EXPECT_EQ(readText(dest_ + "keep.bin"), content);
   std::vector<std::string> listing;
