@@ -4,8 +4,10 @@
 #include <string>
 
 #include "archiver/Extract.h"
+#include "engine/services/DllSearch.h"
 
 int main() {
+  engine::restrictDllSearch();
   // The wide command line keeps every character of the paths whatever the
   // system's ANSI code page is; the parser works on its UTF-8 form.
   const wchar_t* line = GetCommandLineW();

@@ -16,6 +16,7 @@
 #include "engine/core/EngineStartup.h"
 #include "engine/core/HostWindow.h"
 #include "engine/services/Drawing.h"
+#include "engine/services/DllSearch.h"
 #include "engine/services/GdiplusHandles.h"
 #include "engine/services/MemoryModule.h"
 #include "resources/ResourceIds.h"
@@ -278,6 +279,7 @@ struct Gallery {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  engine::restrictDllSearch();
   startEngine();
   const ByteView library = embeddedResource(IDR_HELPER_DLL);
   void* helperModule = loadMemoryModule(library.data, library.size);

@@ -14,6 +14,7 @@
 #include <new>
 
 #include "engine/controls/EditTextHost.h"
+#include "engine/services/DllSearch.h"
 #include "helper/Exports.h"
 #include "helper/PointerMap.h"
 
@@ -206,7 +207,8 @@ VZ_EXPORT intptr_t vz_createTextServices(intptr_t edit, intptr_t outUnknown, int
   const engine::TextHostEntries* entries = engine::textHostEntriesOf(edit);
   if (!entries || !unknownOut || !servicesOut) return 0;
 
-  HMODULE module = LoadLibraryA("riched20.dll");
+  // By its full system path: the program's folder may hold anything.
+  HMODULE module = engine::loadSystemLibrary(L"riched20.dll");
   if (!module) return 0;
   auto create = reinterpret_cast<PCreateTextServices>(reinterpret_cast<void*>(GetProcAddress(module, "CreateTextServices")));
   auto* host = create ? new (std::nothrow) TextHost(edit, entries) : nullptr;

@@ -1,6 +1,8 @@
 #include "helper/ThemeXml.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 
 namespace vavez {
 namespace {
@@ -59,11 +61,11 @@ class Reader {
       skipSpace();
       if (take("/>")) {
         selfClosing = true;
-        return true;
+        return namesAreUnique(out);
       }
       if (take(">")) {
         selfClosing = false;
-        return true;
+        return namesAreUnique(out);
       }
       if (p_ == before) return false;  // attributes are separated by white space
       Attribute a;
@@ -72,14 +74,21 @@ class Reader {
       if (!take("=")) return false;
       skipSpace();
       if (!quoted(a.value)) return false;
-      for (const Attribute& other : out) {
-        if (other.name == a.name) return false;
-      }
       out.push_back(static_cast<Attribute&&>(a));
     }
   }
 
  private:
+  // An element may name an attribute only once. Sorted rather than compared
+  // pairwise: a damaged package can hold tens of thousands of attributes.
+  static bool namesAreUnique(const std::vector<Attribute>& attributes) noexcept {
+    std::vector<std::string_view> names;
+    names.reserve(attributes.size());
+    for (const Attribute& a : attributes) names.emplace_back(a.name);
+    std::sort(names.begin(), names.end());
+    return std::adjacent_find(names.begin(), names.end()) == names.end();
+  }
+
   static bool isNameByte(char c) noexcept {
     return c != '\0' && !std::strchr(" \t\r\n=/<>\"'&?!", c);
   }

@@ -6,6 +6,7 @@
 
 #include "engine/core/EngineStartup.h"
 #include "engine/core/HostWindow.h"
+#include "engine/services/DllSearch.h"
 #include "setup/SetupState.h"
 #include "setup/Startup.h"
 #include "setup/Wizard.h"
@@ -41,6 +42,7 @@ std::string folderFromEnvironment(const char*, const char* initialSelection) noe
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  engine::restrictDllSearch();
   setup::state().hostWindow = engine::HostWindow::make();
   std::atexit(&destroySetupObjects);
   engine::startEngine();

@@ -58,6 +58,26 @@ bool takesTabFocus(const Control& c) noexcept {
          c.tabStopFlag;
 }
 
+// Whether any of the control shows: its rectangle, clipped by every ancestor
+// (none of them hidden) and by the window's content area, is not empty. A
+// control on a page slid out of the window is not in view, and keys must not
+// reach it: the user cannot see what they would press.
+bool inView(const HostWindow& host, const Control& c) noexcept {
+  RECT shown{c.absLeft, c.absTop, c.absRight, c.absBottom};
+  for (const Control* a = Control::fromRef(c.parent); a; a = Control::fromRef(a->parent)) {
+    if (a->state & ControlState::Hidden) return false;
+    const RECT area{a->absLeft, a->absTop, a->absRight, a->absBottom};
+    if (!IntersectRect(&shown, &shown, &area)) return false;
+  }
+  return IntersectRect(&shown, &shown, &host.contentRect) != FALSE;
+}
+
+// The focused control when keys may reach it, else 0.
+ControlRef keyTarget(const HostWindow& host) noexcept {
+  const Control* c = Control::fromRef(host.focusedControl);
+  return c && inView(host, *c) ? host.focusedControl : 0;
+}
+
 int foldCase(intptr_t character) noexcept {
   const int ch = static_cast<int>(character);
   return (ch >= 'A' && ch <= 'Z') ? ch - 'A' + 'a' : ch;
@@ -284,8 +304,11 @@ LRESULT HostWindow::onKeyOrWheel(UINT message, WPARAM wParam, LPARAM lParam) noe
           : raiseWindowEvent(static_cast<int>(message), {static_cast<intptr_t>(wParam), keyFlags()});
   if (handled) return handled;
   // The wheel goes to the focused control, at the pointer's place over the hovered one.
-  if (message == WM_MOUSEWHEEL) lParam = hoverPoint;
-  return dispatchToControl(focusedControl, message, wParam, lParam);
+  if (message == WM_MOUSEWHEEL) {
+    lParam = hoverPoint;
+    return dispatchToControl(focusedControl, message, wParam, lParam);
+  }
+  return dispatchToControl(keyTarget(*this), message, wParam, lParam);
 }
 
 namespace {
@@ -311,7 +334,8 @@ void moveFocusByTab(HostWindow& host) noexcept {
     const Control* c = Control::fromRef(current);
     if (!c) return;
     const ControlRef next = c->nextInTabOrder;
-    if (takesTabFocus(*c) && dispatchToControl(current, WM_SETFOCUS, 1, static_cast<LPARAM>(current)) == 0) {
+    if (takesTabFocus(*c) && inView(host, *c) &&
+        dispatchToControl(current, WM_SETFOCUS, 1, static_cast<LPARAM>(current)) == 0) {
       if ((c = Control::fromRef(current)) != nullptr && c->drawTabStopFlag) {
         pushControlRect(current, c->x, c->y, c->w, c->h, true);
       }
@@ -327,7 +351,7 @@ LRESULT HostWindow::keyDown(WPARAM wParam, LPARAM lParam) noexcept {
   if (const intptr_t handled = raiseWindowEvent(WM_KEYDOWN, {static_cast<intptr_t>(wParam), keyFlags()})) {
     return handled;
   }
-  if (const LRESULT answer = dispatchToControl(focusedControl, WM_KEYDOWN, wParam, lParam)) return answer;
+  if (const LRESULT answer = dispatchToControl(keyTarget(*this), WM_KEYDOWN, wParam, lParam)) return answer;
   if (detached) return 0;
   switch (wParam) {
     case VK_TAB:
@@ -335,7 +359,7 @@ LRESULT HostWindow::keyDown(WPARAM wParam, LPARAM lParam) noexcept {
       break;
     case VK_RETURN:
     case VK_SPACE:
-      dispatchToControl(focusedControl, XM_CLICK, 0, 0);
+      dispatchToControl(keyTarget(*this), XM_CLICK, 0, 0);
       break;
     case VK_ESCAPE:
       if (escapeCloses) PostMessageW(hwnd, WM_CLOSE, 0, 0);
@@ -367,7 +391,7 @@ int HostWindow::setAccessKey(ControlRef control, int character) noexcept {
 }
 
 LRESULT HostWindow::sysChar(WPARAM wParam, LPARAM lParam) noexcept {
-  dispatchToControl(focusedControl, WM_SYSCHAR, wParam, lParam);
+  dispatchToControl(keyTarget(*this), WM_SYSCHAR, wParam, lParam);
   if (!accessKeys || detached) return 0;
   // A click may change the table (a new caption registers its key): walk a copy.
   const std::vector<AccessKey> keys = *accessKeys;
@@ -375,7 +399,7 @@ LRESULT HostWindow::sysChar(WPARAM wParam, LPARAM lParam) noexcept {
   for (const AccessKey& key : keys) {
     if (foldCase(key.character) != wanted) continue;
     const Control* c = Control::fromRef(key.control);
-    if (!c || (c->state & kNotHittable)) continue;
+    if (!c || (c->state & kNotHittable) || !inView(*this, *c)) continue;
     dispatchToControl(key.control, XM_CLICK, 0, 0);
     return 1;
   }

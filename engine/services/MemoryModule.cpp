@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/services/DllSearch.h"
+
 namespace engine {
 namespace {
 
@@ -29,15 +31,35 @@ constexpr size_t kDirectoriesOffset = offsetof(OptionalHeader, DataDirectory);
 
 using EntryPoint = BOOL(WINAPI*)(HINSTANCE, DWORD, LPVOID);
 
+// Access a section asks for in its characteristics, and what a page of the
+// image is given: the union over the sections on it (they share pages only
+// when the section alignment is below the page size).
+enum PageAccess : uint8_t {
+  kRead = 1,
+  kWrite = 2,
+  kExecute = 4,
+  kMarkedWritableCode = 8,  // a section on the page asks for write and execute itself
+};
+
 // A byte range that every read is checked against: the source file while it
 // is parsed, the mapped image afterwards. Offsets come from untrusted fields,
-// so all sums are done in 64 bits and never wrap.
+// so all sums are done in 64 bits and never wrap. Once a live image has its
+// protections, `pages` tells which of its pages may be read.
 struct Bounds {
   const unsigned char* data;
   size_t size;
+  const uint8_t* pages = nullptr;  // PageAccess per page; null: all readable
+  size_t pageSize = 0;
 
+  [[nodiscard]] bool readable(uint64_t offset, uint64_t length) const noexcept {
+    if (!pages || length == 0) return true;
+    for (uint64_t page = offset / pageSize; page <= (offset + length - 1) / pageSize; ++page) {
+      if (!(pages[page] & (kRead | kWrite))) return false;
+    }
+    return true;
+  }
   [[nodiscard]] bool contains(uint64_t offset, uint64_t length) const noexcept {
-    return offset <= size && length <= size - offset;
+    return offset <= size && length <= size - offset && readable(offset, length);
   }
   template <typename T>
   [[nodiscard]] bool read(uint64_t offset, T& out) const noexcept {
@@ -45,12 +67,18 @@ struct Bounds {
     memcpy(&out, data + offset, sizeof(T));
     return true;
   }
-  // A NUL-terminated text starting at `offset` that ends inside the range;
-  // nullptr otherwise.
+  // A NUL-terminated text starting at `offset` that ends inside the readable
+  // part of the range; nullptr otherwise.
   [[nodiscard]] const char* text(uint64_t offset) const noexcept {
-    if (offset >= size) return nullptr;
-    const void* end = memchr(data + offset, 0, size - static_cast<size_t>(offset));
-    return end ? reinterpret_cast<const char*>(data + offset) : nullptr;
+    if (offset >= size || !readable(offset, 1)) return nullptr;
+    uint64_t end = size;
+    if (pages) {
+      end = (offset / pageSize + 1) * pageSize;
+      while (end < size && readable(end, 1)) end += pageSize;
+      if (end > size) end = size;
+    }
+    const void* nul = memchr(data + offset, 0, static_cast<size_t>(end - offset));
+    return nul ? reinterpret_cast<const char*>(data + offset) : nullptr;
   }
 };
 
@@ -61,6 +89,8 @@ struct ModuleRecord {
   ModuleRecord* next;
   unsigned char* base;
   size_t size;
+  uint8_t* pages;        // PageAccess of each page, once protected (process heap)
+  size_t pageSize;
   EntryPoint entry;      // null: no entry point to call
   uintptr_t tlsCallbacks;  // address of the callback array inside the image, or 0
   DWORD tlsIndex;        // TLS_OUT_OF_INDEXES when none was allocated
@@ -84,16 +114,27 @@ ModuleRecord* findRecordLocked(const void* base) noexcept {
   return alignment * ((value + alignment - 1) / alignment);
 }
 
-// Runs the image's TLS callbacks for one notification. The array and every
-// callback it names must lie inside the image.
+// The live image as the loader may read it.
+[[nodiscard]] Bounds imageOf(const ModuleRecord& m) noexcept { return Bounds{m.base, m.size, m.pages, m.pageSize}; }
+
+// Whether the image's code at `address` may run: inside the image, on an
+// executable page.
+[[nodiscard]] bool runnable(const ModuleRecord& m, uintptr_t address) noexcept {
+  const uintptr_t baseAddress = reinterpret_cast<uintptr_t>(m.base);
+  if (address < baseAddress || address - baseAddress >= m.size) return false;
+  return !m.pages || (m.pages[(address - baseAddress) / m.pageSize] & kExecute);
+}
+
+// Runs the image's TLS callbacks for one notification. The array must lie
+// inside the image and every callback it names on an executable page of it.
 void runTlsCallbacks(const ModuleRecord& m, DWORD reason) noexcept {
   if (!m.tlsCallbacks) return;
-  const Bounds image{m.base, m.size};
+  const Bounds image = imageOf(m);
   const uintptr_t baseAddress = reinterpret_cast<uintptr_t>(m.base);
   for (uint64_t at = m.tlsCallbacks - baseAddress;; at += sizeof(uintptr_t)) {
     uintptr_t callback = 0;
     if (!image.read(at, callback) || !callback) return;
-    if (callback < baseAddress || callback - baseAddress >= m.size) return;
+    if (!runnable(m, callback)) return;
     reinterpret_cast<PIMAGE_TLS_CALLBACK>(callback)(m.base, reason, nullptr);
   }
 }
@@ -111,6 +152,8 @@ void releaseImage(ModuleRecord& m) noexcept {
   m.tlsData = nullptr;
   if (m.base) VirtualFree(m.base, 0, MEM_RELEASE);
   m.base = nullptr;
+  if (m.pages) HeapFree(GetProcessHeap(), 0, m.pages);
+  m.pages = nullptr;
 }
 
 // Owns a half-loaded module: whatever was set up is released unless the load
@@ -206,6 +249,75 @@ struct Headers {
   return true;
 }
 
+[[nodiscard]] uint8_t accessOf(DWORD characteristics) noexcept {
+  uint8_t access = 0;
+  if (characteristics & IMAGE_SCN_MEM_READ) access |= kRead;
+  if (characteristics & IMAGE_SCN_MEM_WRITE) access |= kWrite;
+  if (characteristics & IMAGE_SCN_MEM_EXECUTE) access |= kExecute;
+  if ((access & kWrite) && (access & kExecute)) access |= kMarkedWritableCode;
+  return access;
+}
+
+[[nodiscard]] DWORD protectionOf(uint8_t access) noexcept {
+  // Writing implies reading: pages cannot be write-only.
+  const bool write = access & kWrite;
+  const bool read = access & (kRead | kWrite);
+  if (access & kExecute) return write ? PAGE_EXECUTE_READWRITE : read ? PAGE_EXECUTE_READ : PAGE_EXECUTE;
+  return write ? PAGE_READWRITE : read ? PAGE_READONLY : PAGE_NOACCESS;
+}
+
+// Once relocated and bound, every page gets the access of the sections on it,
+// as the system loader gives a mapped image: the headers read-only, code not
+// writable, data not executable, pages of no section no access. Discardable
+// sections keep their pages like the others, as in user-mode images mapped
+// by the system. A page that would need write and execute without a section
+// on it asking for both (sections sharing pages) fails the load.
+[[nodiscard]] bool protectImage(const Bounds& src, const Headers& h, ModuleRecord& m) noexcept {
+  SYSTEM_INFO system{};
+  GetSystemInfo(&system);
+  const size_t pageSize = system.dwPageSize ? system.dwPageSize : 4096;
+  const size_t pageCount = (m.size + pageSize - 1) / pageSize;
+  auto* pages = static_cast<uint8_t*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, pageCount));
+  if (!pages) return false;
+  const auto mark = [&](uint64_t begin, uint64_t end, uint8_t access) {
+    for (uint64_t page = begin / pageSize; page < pageCount && page * pageSize < end; ++page) pages[page] |= access;
+  };
+  mark(0, h.headersSize, kRead);
+  for (unsigned i = 0; i < h.file.NumberOfSections; ++i) {
+    IMAGE_SECTION_HEADER s{};
+    if (!src.read(h.sectionTable + i * uint64_t{sizeof s}, s)) {
+      HeapFree(GetProcessHeap(), 0, pages);
+      return false;
+    }
+    if (s.VirtualAddress == 0) continue;  // not mapped (see copySections)
+    const uint64_t extent = s.Misc.VirtualSize > s.SizeOfRawData ? s.Misc.VirtualSize : s.SizeOfRawData;
+    if (extent == 0) continue;
+    mark(s.VirtualAddress, alignUp(uint64_t{s.VirtualAddress} + extent, h.optional.SectionAlignment),
+         accessOf(s.Characteristics));
+  }
+  bool sound = true;
+  for (size_t page = 0; page < pageCount; ++page) {
+    const uint8_t a = pages[page];
+    if ((a & kWrite) && (a & kExecute) && !(a & kMarkedWritableCode)) sound = false;
+  }
+  for (size_t first = 0; sound && first < pageCount;) {
+    const DWORD protection = protectionOf(pages[first]);
+    size_t last = first + 1;
+    while (last < pageCount && protectionOf(pages[last]) == protection) ++last;
+    DWORD previous = 0;
+    sound = VirtualProtect(m.base + first * pageSize, (last - first) * pageSize, protection, &previous) != 0;
+    first = last;
+  }
+  if (!sound) {
+    HeapFree(GetProcessHeap(), 0, pages);
+    return false;
+  }
+  m.pages = pages;
+  m.pageSize = pageSize;
+  FlushInstructionCache(GetCurrentProcess(), m.base, m.size);
+  return true;
+}
+
 [[nodiscard]] bool relocate(const Headers& h, unsigned char* base) noexcept {
   const IMAGE_DATA_DIRECTORY dir = h.directory(IMAGE_DIRECTORY_ENTRY_BASERELOC);
   const uintptr_t delta = reinterpret_cast<uintptr_t>(base) - static_cast<uintptr_t>(h.optional.ImageBase);
@@ -214,11 +326,15 @@ struct Headers {
     return delta == 0 || !(h.file.Characteristics & IMAGE_FILE_RELOCS_STRIPPED);
   }
   const Bounds image{base, static_cast<size_t>(h.imageSize)};
+  // A directory that is not inside the image is damage, not "no relocations":
+  // code left unrelocated would run with wrong addresses.
+  if (!image.contains(dir.VirtualAddress, dir.Size)) return false;
   const uint64_t end = uint64_t{dir.VirtualAddress} + dir.Size;
   uint64_t at = dir.VirtualAddress;
   while (at < end) {
     IMAGE_BASE_RELOCATION block{};
-    if (!image.read(at, block) || block.VirtualAddress == 0) break;
+    if (!image.read(at, block)) return false;
+    if (block.VirtualAddress == 0) break;
     if (block.SizeOfBlock < sizeof block || !image.contains(at, block.SizeOfBlock)) return false;
     const size_t count = (block.SizeOfBlock - sizeof block) / sizeof(WORD);
     for (size_t i = 0; i < count; ++i) {
@@ -276,8 +392,10 @@ struct Headers {
     const char* libraryName = image.text(d.Name);
     if (!d.Name || !libraryName) return false;
     // The libraries stay loaded for the life of the process, as the imports
-    // of a module that is freed and loaded again are needed again.
-    const HMODULE library = LoadLibraryA(libraryName);
+    // of a module that is freed and loaded again are needed again. They come
+    // from the system directory only: the program's own folder may hold
+    // anything. Others can be supplied by the resolver.
+    const HMODULE library = loadSystemLibrary(libraryName);
     if (!library && !resolver) return false;
     // The lookup table keeps the names even when the address table was bound.
     const uint64_t lookup = d.OriginalFirstThunk ? d.OriginalFirstThunk : d.FirstThunk;
@@ -305,7 +423,7 @@ struct Headers {
   const IMAGE_DATA_DIRECTORY dir = h.directory(IMAGE_DIRECTORY_ENTRY_EXCEPTION);
   const DWORD count = dir.Size / sizeof(RUNTIME_FUNCTION);
   if (dir.VirtualAddress == 0 || count == 0) return true;
-  if (!Bounds{m.base, m.size}.contains(dir.VirtualAddress, uint64_t{count} * sizeof(RUNTIME_FUNCTION))) return false;
+  if (!imageOf(m).contains(dir.VirtualAddress, uint64_t{count} * sizeof(RUNTIME_FUNCTION))) return false;
   auto* table = reinterpret_cast<PRUNTIME_FUNCTION>(m.base + dir.VirtualAddress);
   if (!RtlAddFunctionTable(table, count, reinterpret_cast<DWORD64>(m.base))) return false;
   m.functionTable = table;
@@ -318,7 +436,7 @@ struct Headers {
 [[nodiscard]] bool setUpTls(const Headers& h, ModuleRecord& m) noexcept {
   const IMAGE_DATA_DIRECTORY dir = h.directory(IMAGE_DIRECTORY_ENTRY_TLS);
   if (dir.VirtualAddress == 0) return true;
-  const Bounds image{m.base, m.size};
+  const Bounds image = imageOf(m);
   TlsDirectory tls{};
   if (!image.read(dir.VirtualAddress, tls)) return false;
   const uint64_t baseAddress = reinterpret_cast<uintptr_t>(m.base);
@@ -366,7 +484,7 @@ void detach(const ModuleRecord& m) noexcept {
   if (!dot || dot == forwarder || static_cast<size_t>(dot - forwarder) + 5 > sizeof library) return nullptr;
   memcpy(library, forwarder, static_cast<size_t>(dot - forwarder));
   memcpy(library + (dot - forwarder), ".dll", 5);
-  const HMODULE module = LoadLibraryA(library);
+  const HMODULE module = loadSystemLibrary(library);
   if (!module) return nullptr;
   const char* what = dot + 1;
   if (*what == '#') {
@@ -389,8 +507,9 @@ void* loadMemoryModule(const void* source, size_t size, ImportResolver resolver,
   ModuleRecord* m = pending.get();
   if (!m) return nullptr;
   m->size = static_cast<size_t>(h.imageSize);
-  m->base = static_cast<unsigned char*>(
-      VirtualAlloc(nullptr, m->size, MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READWRITE));
+  // Writable while it is put together; protectImage gives each page its
+  // final access before any of the image's code runs.
+  m->base = static_cast<unsigned char*>(VirtualAlloc(nullptr, m->size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
   if (!m->base) return nullptr;
   memcpy(m->base, src.data, static_cast<size_t>(h.headersSize));
 
@@ -398,12 +517,15 @@ void* loadMemoryModule(const void* source, size_t size, ImportResolver resolver,
   if (!relocate(h, m->base)) return nullptr;
   if (!bindImports(h, m->base, resolver, resolverValue)) return nullptr;
   if (!registerUnwindTable(h, *m)) return nullptr;
+  const bool isDll = (h.file.Characteristics & IMAGE_FILE_DLL) != 0;
+  if (isDll && !setUpTls(h, *m)) return nullptr;
+  // Nothing is written into the image after this; its own code runs after it.
+  if (!protectImage(src, h, *m)) return nullptr;
 
-  if (h.file.Characteristics & IMAGE_FILE_DLL) {
-    if (!setUpTls(h, *m)) return nullptr;
+  if (isDll) {
     const DWORD entryRva = h.optional.AddressOfEntryPoint;
     if (entryRva != 0) {
-      if (entryRva >= m->size) return nullptr;
+      if (!runnable(*m, reinterpret_cast<uintptr_t>(m->base) + entryRva)) return nullptr;
       m->entry = reinterpret_cast<EntryPoint>(m->base + entryRva);
     }
     runTlsCallbacks(*m, DLL_PROCESS_ATTACH);
@@ -462,7 +584,7 @@ void* findMemoryExport(const void* base, const char* nameOrOrdinal) noexcept {
   bool forwarded = false;
   char forwarder[MAX_PATH] = {};
   if (m) {
-    const Bounds image{m->base, m->size};
+    const Bounds image = imageOf(*m);
     DWORD lfanew = 0;
     IMAGE_DATA_DIRECTORY dir{};
     IMAGE_EXPORT_DIRECTORY exports{};

@@ -1,7 +1,9 @@
 #pragma once
 // Maps a DLL image held in memory into freshly allocated pages, relocates it,
-// binds its imports, runs its TLS callbacks and entry point, and finds its
-// exports. The image is never written to disk.
+// binds its imports (libraries from the system directory, or the resolver),
+// gives each section the page protection its characteristics ask for, runs
+// its TLS callbacks and entry point, and finds its exports. The image is
+// never written to disk.
 #include <windows.h>
 #include <cstddef>
 #include <cstdint>
@@ -14,7 +16,9 @@ using ImportResolver = FARPROC(__stdcall*)(const char* library, const char* proc
 
 // Returns the base address of the loaded module, or nullptr when the image is
 // malformed, truncated, not an executable image of this build's machine type,
-// an import cannot be resolved, or the entry point refused the attach.
+// its sections cannot be protected as they ask (a page both writable and
+// executable that no section asks for), an import cannot be resolved, or the
+// entry point refused the attach.
 [[nodiscard]] void* loadMemoryModule(const void* image, size_t size, ImportResolver resolver = nullptr,
                                      intptr_t resolverValue = 0) noexcept;
 

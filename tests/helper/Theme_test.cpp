@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -364,6 +365,13 @@ TEST_F(Theme, DamagedPackagesAreRefused) {
   const std::string decl = "<?xml version=\"1.0\" encoding=\"gb2312\"?>";
   const std::string root = "<Zo_ZizizaVI_ThemesPack ThemesName=\"Zo_ZizizaVI\">";
   const std::string end = "</Zo_ZizizaVI_ThemesPack>";
+  // One element with 40,000 distinct attributes, a0 to a39999, and what
+  // follows it.
+  auto manyAttributes = [](const std::string& tail) {
+    std::string element = "<common name=\"Big\"";
+    for (int i = 0; i < 40000; ++i) element += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+    return element + tail;
+  };
 
   const std::pair<const char*, Bytes> cases[] = {
       {"empty", {}},
@@ -421,6 +429,8 @@ TEST_F(Theme, DamagedPackagesAreRefused) {
       {"unquoted value", withXml(decl + root + "<common name=\"A\" x=1/>" + end)},
       {"unterminated value", withXml(decl + root + "<common name=\"A\" x=\"1/>" + end)},
       {"duplicate attribute", withXml(decl + root + "<common name=\"A\" x=\"1\" x=\"2\"/>" + end)},
+      {"duplicate far apart among many", withXml(decl + root + manyAttributes(" a0=\"again\"/>") + end)},
+      {"duplicate name among many", withXml(decl + root + manyAttributes(" name=\"Big\"/>") + end)},
       {"nested element", withXml(decl + root + "<common name=\"A\"><common name=\"B\"/></common>" + end)},
       {"unknown entity", withXml(decl + root + "<common name=\"A\" x=\"&nbsp;\"/>" + end)},
       {"text after the root", withXml(decl + root + end + "x")},
@@ -441,12 +451,17 @@ TEST_F(Theme, DamagedPackagesAreRefused) {
       decl + root + "<common name='A' x='&lt;1&amp;2&gt;&#65;'/>" + end,
       decl + root + end,
       "<Zo_ZizizaVI_ThemesPack/>",
+      decl + root + manyAttributes("/>") + end,
   };
   for (const std::string& xml : accepted) {
-    SCOPED_TRACE(xml);
+    SCOPED_TRACE(xml.substr(0, 120));
+    const DWORD started = GetTickCount();
     ThemeRef theme(load(withXml(xml)));
     EXPECT_NE(theme.get(), 0);
+    if (xml.size() > 100000) printf("40,000 attributes: loaded in %lu ms\n", GetTickCount() - started);
   }
+  ThemeRef many(load(withXml(accepted[3])));
+  EXPECT_STREQ(helper::getThemeText(many.get(), atom("Big_a39999")), "39999");
   ThemeRef entities(load(withXml(accepted[0])));
   EXPECT_STREQ(helper::getThemeText(entities.get(), atom("A_x")), "<1&2>A");
 

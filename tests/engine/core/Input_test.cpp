@@ -563,6 +563,54 @@ TEST_F(InputTest, EnterAndSpaceClickTheFocusedControlAndEscapeClosesWhenAsked) {
   EXPECT_EQ(events.back().a, VK_RETURN);
 }
 
+// A page slid out of the window, and a control outside the parent that clips
+// it: neither Tab, nor Enter, Space, other keys or access keys reach what the
+// user cannot see.
+TEST_F(InputTest, ControlsOutOfViewTakeNeitherTheFocusByTabNorKeys) {
+  RecordingControl* shown = top(0, 0, 10, 10);
+  RecordingControl* page = top(0, 20, 300, 180, withoutTabStop(), 19);
+  RecordingControl* onPage = make(page->ref, 10, 10, 60, 24);
+  RecordingControl* frame = top(100, 0, 20, 20, withoutTabStop());
+  RecordingControl* clipped = make(frame->ref, 30, 0, 10, 10);
+  for (RecordingControl* c : {shown, onPage, clipped}) c->onEvent<engine::XM_CLICK>(routine<engine::XM_CLICK>(), 0);
+  send(engine::XM_ACCESSKEY, onPage->ref, 'k');
+
+  // In view, the button on the page takes the focus, Enter and its access key.
+  send(WM_KEYDOWN, VK_TAB, 0);
+  send(WM_KEYDOWN, VK_TAB, 0);
+  ASSERT_EQ(h->focusedControl, onPage->ref);
+  send(WM_KEYDOWN, VK_RETURN, 0);
+  SendMessageW(hwnd, WM_SYSCHAR, 'k', 0);
+  EXPECT_EQ(eventCount(engine::XM_CLICK, onPage->ref), 2);
+
+  // The page slides out while its button has the focus: keys to it are ignored.
+  page->left(400);
+  ASSERT_GE(onPage->absLeft, 300) << "the page is outside the 300-pixel window";
+  deliveries.clear();
+  events.clear();
+  for (WPARAM key : {VK_RETURN, VK_SPACE, WPARAM{'A'}}) send(WM_KEYDOWN, key, 0);
+  send(WM_CHAR, 'a', 0);
+  send(WM_KEYUP, 'A', 0);
+  SendMessageW(hwnd, WM_SYSCHAR, 'k', 0);
+  EXPECT_TRUE(events.empty()) << "no click";
+  for (UINT message : {WM_KEYDOWN, WM_CHAR, WM_KEYUP, WM_SYSCHAR}) EXPECT_EQ(count(onPage->ref, message), 0) << message;
+
+  // Tab walks past what is out of view, from the control that had the focus.
+  for (int i = 0; i < 3; ++i) {
+    send(WM_KEYDOWN, VK_TAB, 0);
+    EXPECT_EQ(h->focusedControl, shown->ref);
+  }
+  EXPECT_EQ(count(onPage->ref, WM_SETFOCUS), 0);
+  EXPECT_EQ(count(clipped->ref, WM_SETFOCUS), 0);
+  send(WM_KEYDOWN, VK_RETURN, 0);
+  EXPECT_EQ(eventCount(engine::XM_CLICK, shown->ref), 1);
+
+  // Back in view, it takes them again.
+  page->left(0);
+  send(WM_KEYDOWN, VK_TAB, 0);
+  EXPECT_EQ(h->focusedControl, onPage->ref);
+}
+
 TEST_F(InputTest, AccessKeysClickTheFirstVisibleEnabledMatchIgnoringCase) {
   RecordingControl* hiddenD = top(0, 0, 10, 10);
   RecordingControl* d = top(0, 0, 10, 10);

@@ -218,6 +218,108 @@ TEST(MemoryModule, RefusedAttachFailsTheLoadAfterDetaching) {
 
 namespace {
 
+// The protection a section's characteristics ask for.
+DWORD protectionFor(DWORD characteristics) {
+  const bool read = characteristics & (IMAGE_SCN_MEM_READ | IMAGE_SCN_MEM_WRITE);
+  const bool write = characteristics & IMAGE_SCN_MEM_WRITE;
+  if (characteristics & IMAGE_SCN_MEM_EXECUTE) {
+    return write ? PAGE_EXECUTE_READWRITE : read ? PAGE_EXECUTE_READ : PAGE_EXECUTE;
+  }
+  return write ? PAGE_READWRITE : read ? PAGE_READONLY : PAGE_NOACCESS;
+}
+
+DWORD protectionAt(const void* address) {
+  MEMORY_BASIC_INFORMATION info{};
+  if (VirtualQuery(address, &info, sizeof info) != sizeof info) return 0;
+  return info.Protect;
+}
+
+int sectionIndex(const Image& b, const Layout& l, const char* name) {
+  for (WORD i = 0; i < l.sectionCount; ++i) {
+    if (strncmp(reinterpret_cast<const char*>(l.section(b, i).Name), name, IMAGE_SIZEOF_SHORT_NAME) == 0) return i;
+  }
+  return -1;
+}
+
+}  // namespace
+
+TEST(MemoryModule, EachSectionGetsTheProtectionItsCharacteristicsAskFor) {
+  for (const wchar_t* name : {L"mm_basic.dll", L"mm_aligned.dll", L"vavez.dll"}) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(name)));
+    const Image bytes = fixture(name);
+    ASSERT_FALSE(bytes.empty());
+    const Layout l(bytes);
+    auto* base = static_cast<unsigned char*>(load(bytes));
+    ASSERT_NE(base, nullptr);
+    EXPECT_EQ(protectionAt(base), static_cast<DWORD>(PAGE_READONLY)) << "headers";
+    bool anyDiscardable = false;
+    for (WORD i = 0; i < l.sectionCount; ++i) {
+      const IMAGE_SECTION_HEADER s = l.section(bytes, i);
+      const std::string section(reinterpret_cast<const char*>(s.Name), strnlen(reinterpret_cast<const char*>(s.Name), 8));
+      anyDiscardable |= (s.Characteristics & IMAGE_SCN_MEM_DISCARDABLE) != 0;
+      EXPECT_EQ(protectionAt(base + s.VirtualAddress), protectionFor(s.Characteristics)) << section;
+      EXPECT_NE(protectionAt(base + s.VirtualAddress), static_cast<DWORD>(PAGE_EXECUTE_READWRITE)) << section;
+    }
+    EXPECT_TRUE(anyDiscardable) << "the relocations are discardable and keep their pages, read-only";
+    EXPECT_EQ(engine::freeMemoryModule(base), 1);
+  }
+}
+
+TEST(MemoryModule, EveryCombinationOfAccessIsGivenAsAsked) {
+  const Image good = fixture(L"mm_sections.dll");
+  ASSERT_FALSE(good.empty());
+  const Layout l(good);
+  const int probe = sectionIndex(good, l, ".probe");
+  ASSERT_GE(probe, 0);
+  const size_t characteristicsAt =
+      l.sections + probe * sizeof(IMAGE_SECTION_HEADER) + offsetof(IMAGE_SECTION_HEADER, Characteristics);
+  const DWORD kept = get<DWORD>(good, characteristicsAt) & ~(IMAGE_SCN_MEM_READ | IMAGE_SCN_MEM_WRITE |
+                                                              IMAGE_SCN_MEM_EXECUTE | IMAGE_SCN_MEM_DISCARDABLE);
+  struct Case {
+    DWORD access;
+    DWORD protection;
+  };
+  const Case cases[] = {
+      {0, PAGE_NOACCESS},
+      {IMAGE_SCN_MEM_READ, PAGE_READONLY},
+      {IMAGE_SCN_MEM_WRITE, PAGE_READWRITE},
+      {IMAGE_SCN_MEM_READ | IMAGE_SCN_MEM_WRITE, PAGE_READWRITE},
+      {IMAGE_SCN_MEM_EXECUTE, PAGE_EXECUTE},
+      {IMAGE_SCN_MEM_EXECUTE | IMAGE_SCN_MEM_READ, PAGE_EXECUTE_READ},
+      {IMAGE_SCN_MEM_EXECUTE | IMAGE_SCN_MEM_WRITE, PAGE_EXECUTE_READWRITE},
+      {IMAGE_SCN_MEM_EXECUTE | IMAGE_SCN_MEM_READ | IMAGE_SCN_MEM_WRITE, PAGE_EXECUTE_READWRITE},
+      {IMAGE_SCN_MEM_READ | IMAGE_SCN_MEM_DISCARDABLE, PAGE_READONLY},
+      {IMAGE_SCN_MEM_READ | IMAGE_SCN_MEM_WRITE | IMAGE_SCN_MEM_DISCARDABLE, PAGE_READWRITE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.access);
+    Image bytes = good;
+    put<DWORD>(bytes, characteristicsAt, kept | c.access);
+    auto* base = static_cast<unsigned char*>(load(bytes));
+    ASSERT_NE(base, nullptr);
+    const IMAGE_SECTION_HEADER s = l.section(bytes, probe);
+    EXPECT_EQ(protectionAt(base + s.VirtualAddress), c.protection);
+    EXPECT_EQ(protectionAt(base + s.VirtualAddress + s.Misc.VirtualSize - 1), c.protection) << "its last page";
+    // The rest of the image is as before, and its code runs.
+    EXPECT_EQ(protectionAt(base), static_cast<DWORD>(PAGE_READONLY));
+    EXPECT_EQ(call(base, "probeSize"), 8192);
+    EXPECT_EQ(engine::freeMemoryModule(base), 1);
+  }
+}
+
+TEST(MemoryModule, ImportsComeFromTheSystemDirectoryNotTheProgramsFolder) {
+  // The library the fixture imports, planted beside the test executable.
+  const std::wstring beside = testing_support::exeDir() + L"mm_absent.dll";
+  ASSERT_TRUE(CopyFileW((testing_support::exeDir() + L"..\\not-on-path\\mm_absent.dll").c_str(), beside.c_str(), FALSE));
+  void* base = load(fixture(L"mm_needs_absent.dll"));
+  EXPECT_EQ(base, nullptr) << "mm_absent.dll was taken from the program's folder";
+  if (base) engine::freeMemoryModule(base);
+  if (HMODULE taken = GetModuleHandleW(L"mm_absent.dll")) FreeLibrary(taken);
+  EXPECT_TRUE(DeleteFileW(beside.c_str()));
+}
+
+namespace {
+
 struct ResolverLog {
   std::vector<std::string> calls;
   intptr_t value = 0;
@@ -309,6 +411,17 @@ TEST(MemoryModule, MalformedImagesAreRefused) {
        }},
       {"import directory outside the image", [&](Image& b) {
          put<DWORD>(b, l.directory(IMAGE_DIRECTORY_ENTRY_IMPORT), 0x7FFFFFF0u);
+       }},
+      // No TLS and no entry point: only the relocation check can refuse it.
+      {"relocation directory outside the image", [&](Image& b) {
+         put<DWORD>(b, l.directory(IMAGE_DIRECTORY_ENTRY_BASERELOC), 0x7FFFFFF0u);
+         put<IMAGE_DATA_DIRECTORY>(b, l.directory(IMAGE_DIRECTORY_ENTRY_TLS), {});
+         put<DWORD>(b, l.optional + offsetof(OptionalHeader, AddressOfEntryPoint), 0);
+       }},
+      {"relocation directory running past the image", [&](Image& b) {
+         put<DWORD>(b, l.directory(IMAGE_DIRECTORY_ENTRY_BASERELOC) + 4, 0x7FFFFFF0u);
+         put<IMAGE_DATA_DIRECTORY>(b, l.directory(IMAGE_DIRECTORY_ENTRY_TLS), {});
+         put<DWORD>(b, l.optional + offsetof(OptionalHeader, AddressOfEntryPoint), 0);
        }},
       {"relocation block outside the image", [&](Image& b) {
          const DWORD rva = get<DWORD>(b, l.directory(IMAGE_DIRECTORY_ENTRY_BASERELOC));

@@ -17,9 +17,11 @@ mm_fixture(mm_aligned SOURCES ${MM_FIXTURES}/mm_basic.c ${MM_FIXTURES}/mm_basic.
            LINK_OPTIONS -Wl,--section-alignment=0x2000,--file-alignment=0x400)
 mm_fixture(mm_refuse SOURCES ${MM_FIXTURES}/mm_refuse.c LIBS kernel32)
 mm_fixture(mm_many SOURCES ${MM_FIXTURES}/mm_many.c)
+mm_fixture(mm_sections SOURCES ${MM_FIXTURES}/mm_sections.c)
 mm_fixture(mm_throws SOURCES ${MM_FIXTURES}/mm_throws.cpp)
 mm_fixture(mm_absent SOURCES ${MM_FIXTURES}/mm_absent.c ${MM_FIXTURES}/mm_absent.def)
 set_target_properties(mm_absent PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/not-on-path)
 mm_fixture(mm_needs_absent SOURCES ${MM_FIXTURES}/mm_needs_absent.c LIBS mm_absent)
 
-set(TAMILO_TEST_MemoryModule_test_DEPENDS mm_basic mm_aligned mm_refuse mm_many mm_throws mm_needs_absent)
+set(TAMILO_TEST_MemoryModule_test_DEPENDS mm_basic mm_aligned mm_refuse mm_many mm_sections mm_throws mm_needs_absent
+    mm_absent)

@@ -1,0 +1,95 @@
+// A DLL planted beside the setup, where a download folder lets any program
+// of the user write, must never be loaded by it: the setup runs elevated.
+// Wine prefers its builtin DLLs; WINEDLLOVERRIDES "<name>=n,b" makes it take
+// a native DLL found on the search path instead, the program's folder first,
+// as Windows does for a DLL it does not map from its KnownDLLs list. The
+// planted DLL leaves a marker file when it is loaded.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <shellapi.h>
+
+#include <string>
+
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+std::wstring setupExe() { return testing_support::exeDir() + L"..\\..\\..\\dist\\x64\\TamiloSetup.exe"; }
+std::wstring plantedDll() { return testing_support::exeDir() + L"..\\planted\\planted.dll"; }
+
+bool exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+void removeTree(const std::wstring& path) {
+  std::wstring from = path;
+  from.push_back(L'\0');
+  SHFILEOPSTRUCTW op{};
+  op.wFunc = FO_DELETE;
+  op.pFrom = from.c_str();
+  op.fFlags = FOF_NO_UI;
+  SHFileOperationW(&op);
+}
+
+std::wstring environment(const wchar_t* name) {
+  wchar_t value[2048] = {};
+  const DWORD n = GetEnvironmentVariableW(name, value, 2048);
+  return n < 2048 ? std::wstring(value, n) : std::wstring();
+}
+
+class DllPlanting : public ::testing::TestWithParam<const wchar_t*> {};
+
+// riched20: loaded by name for the folder fields' text services, which the
+// wizard makes with its pages before the window shows. gdiplus: imported by
+// every engine program, a known DLL on no Windows.
+TEST_P(DllPlanting, ALibraryBesideTheSetupIsNeverLoaded) {
+  const std::wstring library = GetParam();
+  wchar_t temp[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, temp);
+  const std::wstring folder =
+      std::wstring(temp) + L"tamilo-plant-" + std::to_wstring(GetCurrentProcessId()) + L"-" + library;
+  CreateDirectoryW(folder.c_str(), nullptr);
+  const std::wstring exe = folder + L"\\TamiloSetup.exe";
+  const std::wstring planted = folder + L"\\" + library + L".dll";
+  ASSERT_TRUE(CopyFileW(setupExe().c_str(), exe.c_str(), FALSE)) << "build dist/x64/TamiloSetup.exe first";
+  ASSERT_TRUE(CopyFileW(plantedDll().c_str(), planted.c_str(), FALSE));
+
+  // The override goes to the program only.
+  const std::wstring overrides = environment(L"WINEDLLOVERRIDES");
+  SetEnvironmentVariableW(L"WINEDLLOVERRIDES", (overrides + (overrides.empty() ? L"" : L";") + library + L"=n,b").c_str());
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  std::wstring cmd = L"\"" + exe + L"\"";
+  const BOOL started =
+      CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &si, &pi);
+  SetEnvironmentVariableW(L"WINEDLLOVERRIDES", overrides.empty() ? nullptr : overrides.c_str());
+  ASSERT_TRUE(started);
+
+  HWND window = nullptr;
+  for (int i = 0; i < 300 && !window && WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT; ++i) {
+    Sleep(50);
+    window = testing_support::visibleEngineWindowOf(pi.dwProcessId);
+  }
+  EXPECT_TRUE(window) << "the wizard did not come up";
+  EXPECT_FALSE(exists(planted + L".loaded")) << "the planted " << testing::PrintToString(library) << " was loaded";
+
+  if (window) {
+    // The close button (inside the window's 8-pixel shadow band).
+    const LPARAM onClose = MAKELPARAM(8 + 665 + 10, 8 + 14 + 10);
+    PostMessageW(window, WM_MOUSEMOVE, 0, onClose);
+    PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, onClose);
+    PostMessageW(window, WM_LBUTTONUP, 0, onClose);
+  }
+  if (WaitForSingleObject(pi.hProcess, 30000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
+  WaitForSingleObject(pi.hProcess, 5000);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  removeTree(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(SetupFolder, DllPlanting, ::testing::Values(L"riched20", L"gdiplus"),
+                         [](const auto& info) {
+                           const std::wstring name = info.param;
+                           return std::string(name.begin(), name.end());
+                         });
+
+}  // namespace
