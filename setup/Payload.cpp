@@ -146,6 +146,8 @@ void writePayload() noexcept {
   if (archiveCreated) s.writtenArchive = archiveName;
   if (!archiver || !archive) {
     // Half a payload is no payload: nothing will be run.
+    archiver.reset();
+    archive.reset();
     deletePayload();
     return;
   }

@@ -61,13 +61,19 @@ TEST(DefaultFolders, FreshMachineProposesTheSystemsFolderFor32BitProgramsAndTheS
   EXPECT_EQ(f.gameDir, "D:");
   // A single drive has no second one: the first is proposed.
   EXPECT_EQ(setup::defaultFolders(false, {"C"}).gameDir, "C:");
-  // Windows on another drive: the system's folder, wherever it is.
+  // Windows elsewhere: the system's folder, wherever it is (a folder that
+  // exists; the system gives none that does not).
+  wchar_t temp[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, temp);
+  const std::wstring elsewhere = std::wstring(temp) + L"\u7a0b\u5e8f32-" + std::to_wstring(GetCurrentProcessId());
+  ASSERT_TRUE(CreateDirectoryW(elsewhere.c_str(), nullptr));  // ...\程序32-<pid>
   const std::wstring saved = readCurrentVersion(kProgramFilesX86);
   ASSERT_FALSE(saved.empty());
-  writeCurrentVersion(kProgramFilesX86, L"E:\\\u7a0b\u5e8f32");  // E:\程序32
+  writeCurrentVersion(kProgramFilesX86, elsewhere);
   const std::string moved = setup::defaultFolders(false, {"C", "D"}).installDir;
   writeCurrentVersion(kProgramFilesX86, saved);
-  EXPECT_EQ(moved, ansi936(u8"E:\\程序32"));
+  RemoveDirectoryW(elsewhere.c_str());
+  EXPECT_EQ(moved, setup::toAnsi(elsewhere));
 }
 
 // A folder named with characters outside code page 936 (Japanese, Korean,

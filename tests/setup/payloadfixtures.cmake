@@ -21,10 +21,10 @@ cmake_language(DEFER CALL set_tests_properties setup_Wizard_test PROPERTIES RESO
 
 # The end-to-end tests run dist/<arch>/TamiloSetup.exe and install for real.
 # The hardening runs plant copies of the genuine archiver and archive.
-foreach(t Wizard_e2e_test Hardening_e2e_test)
-  set(TAMILO_TEST_${t}_LIBS shell32 advapi32)
-  cmake_language(DEFER CALL set_tests_properties setup_${t} PROPERTIES RESOURCE_LOCK tamilo_registry TIMEOUT 300)
-endforeach()
+set(TAMILO_TEST_Wizard_e2e_test_LIBS shell32 advapi32)
+set(TAMILO_TEST_Hardening_e2e_test_LIBS shell32 advapi32)
+cmake_language(DEFER CALL set_tests_properties setup_Wizard_e2e_test setup_Hardening_e2e_test
+               PROPERTIES RESOURCE_LOCK tamilo_registry TIMEOUT 300)
 
 # The program once more, built for the custom-installation run: its folder
 # dialog answers from the environment (see setup/main.cpp).
