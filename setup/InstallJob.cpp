@@ -155,7 +155,7 @@ void showProgress() noexcept {
 bool extractPayload() noexcept {
   const SetupState& s = state();
   DWORD exitCode = kArchiverNotStarted;
-  runArchiver(runFolder() + "\\" + kArchiveFileName, s.installDir + "\\", "", true, true, false, &exitCode);
+  runArchiver(runFolder() + L"\\" + kArchiveFileName, toWide(s.installDir + "\\"), L"", true, true, false, &exitCode);
   // The settings file alone cannot tell whether the extraction worked: on an
   // upgrade it is still there from the earlier installation, so a damaged
   // archive or a folder the archiver could not write would pass as success
@@ -175,7 +175,7 @@ void createStartMenuEntries() noexcept {
 void failInstallation(const char* text) noexcept {
   InstallHooks& hooks = installHooks();
   hooks.messageBox(state().hostWindowHandle, text, kFailureTitle, MB_OK | MB_ICONERROR);
-  hooks.endProcess(0);
+  hooks.endProcess(kExitInstallFailed);
 }
 
 void runUpgrade() noexcept {
@@ -203,7 +203,7 @@ void runUpgrade() noexcept {
       }
       hooks.pause(1);
     }
-    hooks.endProcess(0);
+    hooks.endProcess(kExitInstallFailed);
     return;
   }
   writeIni(settings, "版本", "当前", kProductVersion);

@@ -1,6 +1,9 @@
 #include "setup/Payload.h"
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include "engine/core/EngineGlobals.h"
 #include "engine/core/HostWindow.h"
@@ -15,45 +18,94 @@
 namespace setup {
 namespace {
 
-struct HandleCloser {
-  void operator()(HANDLE h) const noexcept {
-    if (h && h != INVALID_HANDLE_VALUE) CloseHandle(h);
+// The bytes behind `file` (read from its start) are exactly `bytes`.
+bool holdsBytes(HANDLE file, engine::ByteView bytes) noexcept {
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(file, &size) || static_cast<unsigned long long>(size.QuadPart) != bytes.size) return false;
+  LARGE_INTEGER start{};
+  if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) return false;
+  const auto* expected = static_cast<const unsigned char*>(bytes.data);
+  std::vector<unsigned char> chunk(64 * 1024);
+  size_t done = 0;
+  while (done < bytes.size) {
+    const DWORD want = static_cast<DWORD>(std::min(chunk.size(), bytes.size - done));
+    DWORD got = 0;
+    if (!ReadFile(file, chunk.data(), want, &got, nullptr) || got != want) return false;
+    if (std::memcmp(chunk.data(), expected + done, got) != 0) return false;
+    done += got;
   }
-};
-using UniqueHandle = std::unique_ptr<void, HandleCloser>;
-
-bool fileExists(const std::string& path) noexcept {
-  const DWORD a = GetFileAttributesW(toWide(path).c_str());
-  return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+  return true;
 }
 
-// Replaces `path` with the bytes; a partial file is removed again.
-void writeWholeFile(const std::string& path, engine::ByteView bytes) noexcept {
-  if (!bytes.data) return;
-  const std::wstring wide = toWide(path);
-  UniqueHandle file(CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (file.get() == INVALID_HANDLE_VALUE) {
-    file.release();
-    return;
+// Makes `path` anew with the bytes and returns it held open read-only, with
+// writing and deleting denied to everyone, after checking through that very
+// handle that it holds our bytes; null when any step fails. `created` tells
+// whether this call made a file at `path` (so it is ours to delete).
+OwnedHandle writeVerifiedFile(const std::wstring& path, engine::ByteView bytes, bool& created) noexcept {
+  created = false;
+  if (!bytes.data) return {};
+  // Whatever has this name goes first: a file that is held open cannot be
+  // deleted, and then the new file cannot be made either.
+  DeleteFileW(path.c_str());
+  {
+    OwnedHandle writer(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (writer.get() == INVALID_HANDLE_VALUE) return {};
+    created = true;
+    DWORD written = 0;
+    if (!WriteFile(writer.get(), bytes.data, static_cast<DWORD>(bytes.size), &written, nullptr) ||
+        written != bytes.size) {
+      writer.reset();
+      DeleteFileW(path.c_str());
+      created = false;
+      return {};
+    }
   }
-  DWORD written = 0;
-  const bool complete = WriteFile(file.get(), bytes.data, static_cast<DWORD>(bytes.size), &written, nullptr) &&
-                        written == bytes.size;
-  file.reset();
-  if (!complete) DeleteFileW(wide.c_str());
+  // Between closing the writer and opening the reader the name could be
+  // taken over; what the reader holds is checked, so that cannot matter.
+  // A link put in its place is read as itself, never followed.
+  OwnedHandle reader(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (reader.get() == INVALID_HANDLE_VALUE) reader.release();
+  if (!reader || !holdsBytes(reader.get(), bytes)) return {};
+  return reader;
+}
+
+// `path` names the same file as the open `held` (volume and file index).
+bool isHeldFile(const std::wstring& path, HANDLE held) noexcept {
+  if (!held) return false;
+  // Reading attributes is not subject to the held handle's sharing.
+  OwnedHandle other(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (other.get() == INVALID_HANDLE_VALUE) {
+    other.release();
+    return false;
+  }
+  BY_HANDLE_FILE_INFORMATION a{}, b{};
+  return GetFileInformationByHandle(held, &a) && GetFileInformationByHandle(other.get(), &b) &&
+         a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+         a.nFileIndexLow == b.nFileIndexLow;
 }
 
 }  // namespace
 
-std::string runFolder() noexcept {
+std::wstring runFolder() noexcept {
   const std::string& chosen = state().runFolder;
-  if (!chosen.empty()) return chosen;
-  wchar_t path[MAX_PATH * 4] = {};
-  const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH * 4);
-  if (n == 0 || n >= MAX_PATH * 4) return {};
-  std::wstring folder(path, n);
-  folder.resize(folder.find_last_of(L'\\') == std::wstring::npos ? 0 : folder.find_last_of(L'\\'));
-  return toAnsi(folder);
+  if (!chosen.empty()) return toWide(chosen);
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (n == 0) return {};
+    if (n < path.size()) {
+      path.resize(n);
+      break;
+    }
+    if (path.size() >= 32768) return {};
+    path.resize(path.size() * 2);
+  }
+  const size_t cut = path.find_last_of(L'\\');
+  path.resize(cut == std::wstring::npos ? 0 : cut);
+  return path;
 }
 
 intptr_t WINAPI onPaintBackground(HWND, Gdiplus::GpGraphics* graphics, intptr_t, intptr_t) noexcept {
@@ -65,24 +117,53 @@ intptr_t WINAPI onPaintBackground(HWND, Gdiplus::GpGraphics* graphics, intptr_t,
                                                                     engine::imageHeight(image.get())));
   }
   image.reset();
-  writePayload();
+  // The payload is written once, during start-up: a later redraw (a new
+  // size, a new theme) must not replace files the archiver may be reading.
+  SetupState& s = state();
+  if (!s.payloadWritten) {
+    s.payloadWritten = true;
+    writePayload();
+  }
   return 0;
 }
 
 void writePayload() noexcept {
-  const std::string folder = runFolder();
-  writeWholeFile(folder + "\\" + kArchiverFileName, embeddedResource(IDR_ARCHIVER));
-  writeWholeFile(folder + "\\" + kArchiveFileName,
-                 embeddedResource(clientInstalled() ? IDR_UPGRADE_ARCHIVE : IDR_FULL_ARCHIVE));
-  findArchiver(std::nullopt, std::string(kArchiverFileName));
+  SetupState& s = state();
+  deletePayload();
+  const std::wstring folder = runFolder();
+  if (folder.empty()) return;
+  const std::wstring archiverName = folder + L"\\" + kArchiverFileName;
+  const std::wstring archiveName = folder + L"\\" + kArchiveFileName;
+  bool archiverCreated = false;
+  bool archiveCreated = false;
+  OwnedHandle archiver = writeVerifiedFile(archiverName, embeddedResource(IDR_ARCHIVER), archiverCreated);
+  OwnedHandle archive;
+  if (archiver) {
+    archive = writeVerifiedFile(archiveName, embeddedResource(clientInstalled() ? IDR_UPGRADE_ARCHIVE : IDR_FULL_ARCHIVE),
+                                archiveCreated);
+  }
+  if (archiverCreated) s.writtenArchiver = archiverName;
+  if (archiveCreated) s.writtenArchive = archiveName;
+  if (!archiver || !archive) {
+    // Half a payload is no payload: nothing will be run.
+    archiver.reset();
+    archive.reset();
+    deletePayload();
+    return;
+  }
+  s.archiverFile = std::move(archiver);
+  s.archiveFile = std::move(archive);
+  findArchiver(std::nullopt, std::wstring(kArchiverFileName));
 }
 
-int findArchiver(std::optional<std::string> fullPath, std::optional<std::string> fileName) noexcept {
-  std::string& found = state().archiverPath;
-  const std::string name = fileName.value_or("rar.exe");
-  if (fullPath && fileExists(*fullPath)) {
+int findArchiver(std::optional<std::wstring> fullPath, std::optional<std::wstring> fileName) noexcept {
+  SetupState& s = state();
+  std::wstring& found = s.archiverPath;
+  const std::wstring name = fileName.value_or(L"rar.exe");
+  HANDLE ours = s.archiverFile.get();
+  if (fullPath && isHeldFile(*fullPath, ours)) {
     found = *fullPath;
-  } else if (const std::string beside = runFolder() + "\\" + name; fileExists(beside)) {
+  } else if (const std::wstring beside = runFolder() + L"\\" + name; isHeldFile(beside, ours)) {
     found = beside;
   } else {
     found.clear();
@@ -90,23 +171,20 @@ int findArchiver(std::optional<std::string> fullPath, std::optional<std::string>
   return found.empty() ? 0 : 1;
 }
 
-std::string archiverCommandLine(const std::string& archive, const std::string& destination,
-                                const std::string& password, bool overwrite) noexcept {
-  std::string line = "\"" + state().archiverPath + "\"";
-  line += overwrite ? " x -iext -ow -er -o+ " : " x -iext -ow -er -o- ";
-  line += "\"" + archive + "\" \"" + destination + "\"";
-  if (!password.empty()) line += " -p" + password;
+std::wstring archiverCommandLine(const std::wstring& archive, const std::wstring& destination,
+                                 const std::wstring& password, bool overwrite) noexcept {
+  std::wstring line = L"\"" + state().archiverPath + L"\"";
+  line += overwrite ? L" x -iext -ow -er -o+ " : L" x -iext -ow -er -o- ";
+  line += L"\"" + archive + L"\" \"" + destination + L"\"";
+  if (!password.empty()) line += L" -p" + password;
   return line;
 }
 
-std::string runArchiver(const std::string& archive, const std::string& destination, const std::string& password,
+std::string runArchiver(const std::wstring& archive, const std::wstring& destination, const std::wstring& password,
                         bool overwrite, bool wait, bool showWindow, DWORD* exitCode) noexcept {
   if (exitCode) *exitCode = kArchiverNotStarted;
   if (state().archiverPath.empty()) return kNoArchiverMessage;
-  // The line is code page 936 text like every text of ours; handing it over
-  // as UTF-16 keeps Chinese folder names intact whatever the system's ANSI
-  // code page is.
-  std::wstring line = toWide(archiverCommandLine(archive, destination, password, overwrite));
+  std::wstring line = archiverCommandLine(archive, destination, password, overwrite);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESHOWWINDOW;
@@ -115,8 +193,8 @@ std::string runArchiver(const std::string& archive, const std::string& destinati
   if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
     return {};
   }
-  UniqueHandle processHandle(process.hProcess);
-  UniqueHandle threadHandle(process.hThread);
+  OwnedHandle processHandle(process.hProcess);
+  OwnedHandle threadHandle(process.hThread);
   if (wait) {
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD code = kArchiverNotStarted;
@@ -129,12 +207,21 @@ std::string runArchiver(const std::string& archive, const std::string& destinati
 }
 
 void deletePayload() noexcept {
-  const std::string folder = runFolder();
-  DeleteFileW(toWide(folder + "\\" + kArchiveFileName).c_str());
-  DeleteFileW(toWide(folder + "\\" + kArchiverFileName).c_str());
+  SetupState& s = state();
+  s.archiverPath.clear();
+  s.archiverFile.reset();
+  s.archiveFile.reset();
+  // Only what this process made: a planted file it could not replace stays.
+  if (!s.writtenArchive.empty()) DeleteFileW(s.writtenArchive.c_str());
+  if (!s.writtenArchiver.empty()) DeleteFileW(s.writtenArchiver.c_str());
+  s.writtenArchive.clear();
+  s.writtenArchiver.clear();
 }
 
 void cancelSetup() noexcept {
+  // The archiver may be writing into the install folder: the wizard stays
+  // until the job has ended, whichever way the user tries to close it.
+  if (state().installRunning.load()) return;
   deletePayload();
   if (HWND window = state().hostWindowHandle) SendMessageW(window, WM_CLOSE, 0, 0);
   engine::EngineGlobals& g = engine::globals();

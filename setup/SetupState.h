@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,17 @@ namespace setup {
 
 using engine::ControlRef;
 
+// A kernel handle owned by the setup; closed when its owner goes.
+struct KernelHandleCloser {
+  void operator()(HANDLE h) const noexcept {
+    if (h && h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  }
+};
+using OwnedHandle = std::unique_ptr<void, KernelHandleCloser>;
+
+// How the process ends, for deployment tools that read it.
+enum SetupExitCode : int { kExitInstalled = 0, kExitNotInstalled = 1, kExitInstallFailed = 2 };
+
 // Positions in the control lists of SetupState.
 enum WizardPage : int { kWelcomePage = 0, kCustomPage = 1, kProgressPage = 2, kFinishedPage = 3 };
 enum WizardCheckBox : int { kAgreeBox = 0, kDesktopShortcutBox = 1, kAutostartBox = 2 };
@@ -30,6 +42,8 @@ enum WizardFolder : int { kInstallFolder = 0, kGameFolder = 1 };
 
 struct SetupState {
   std::vector<std::string> driveLetters;  // one letter per logical drive, as the system lists them
+  // The two folders are code page 936 text, as the settings file and the
+  // registry keep them (a folder with other characters by its 8.3 path).
   std::string installDir;                 // parent folder of the client's folder "tamilo"
   std::string gameDir;                    // parent folder of the game library folder "tamilopc"
   HWND hostWindowHandle = nullptr;        // the wizard's top-level window
@@ -47,9 +61,21 @@ struct SetupState {
   ControlRef backButton = 0;
   ControlRef progressBar = 0;
   ControlRef closeButton = 0;
-  std::string archiverPath;               // the written-out archiver, empty until found
+  std::wstring archiverPath;              // the archiver we wrote and verified, empty until found
   std::atomic<uint32_t> slideToken{0};    // the page slide that may still run
-  std::string runFolder;                  // where the payload goes; empty: the program's folder
+  std::string runFolder;                  // tests only: where the payload goes; empty: the program's folder
+  // The payload files we wrote, each held open read-only with writing and
+  // deleting denied from the check of its bytes until it is removed, so what
+  // the archiver runs and extracts stays what we wrote. Null when not held.
+  OwnedHandle archiverFile;
+  OwnedHandle archiveFile;
+  // The files this process created (and so may delete), empty when none.
+  std::wstring writtenArchiver;
+  std::wstring writtenArchive;
+  bool payloadWritten = false;            // the first background paint has written the payload
+  std::atomic<bool> installStarted{false};    // startInstall ran (once per process)
+  std::atomic<bool> installRunning{false};    // the install job has not ended yet
+  std::atomic<bool> installSucceeded{false};  // the install job ended with the client installed
 };
 
 // The one record of the process; made by the process entry before start-up.

@@ -1,5 +1,7 @@
 #include "setup/Startup.h"
 
+#include <shlobj.h>
+
 #include <algorithm>
 #include <iterator>
 
@@ -8,6 +10,7 @@
 #include "engine/core/HostWindow.h"
 #include "engine/services/MemoryModule.h"
 #include "resources/ResourceIds.h"
+#include "setup/InstallJob.h"
 #include "setup/Payload.h"
 #include "setup/Registry.h"
 #include "setup/SetupState.h"
@@ -19,6 +22,98 @@ namespace {
 
 constexpr char kClientExe[] = "\\tamilo\\tamilopcd.exe";
 constexpr char kSettingsFile[] = "\\tamilo\\tamilopc\\pcaz1.ini";
+constexpr char kFixedProgramFiles[] = "C:\\Program Files (x86)";
+// Shown by Windows while the setup holds a session end back.
+constexpr wchar_t kShutdownReason[] = L"正在安装Tamilo客户端，请等待安装完成。";
+// Posted to the wizard's window when the install job has ended.
+constexpr UINT kInstallEndedMessage = WM_APP + 0x154;
+
+// The setup's hold on kSetupMutexName, for the life of the process.
+OwnedHandle& setupMutex() noexcept {
+  static OwnedHandle held;
+  return held;
+}
+
+// The window procedure under our subclass (the engine's), and whether a
+// session end is being held back.
+WNDPROC engineWindowProc = nullptr;
+HWND watchedWindow = nullptr;
+bool sessionEndBlocked = false;
+
+// Text in code page 936 that converts back to exactly `wide`; nothing when
+// some character has no place in that code page.
+std::optional<std::string> exactlyIn936(const std::wstring& wide) noexcept {
+  if (wide.empty()) return std::string();
+  const int length = static_cast<int>(wide.size());
+  const int n = WideCharToMultiByte(936, 0, wide.c_str(), length, nullptr, 0, nullptr, nullptr);
+  if (n <= 0) return std::nullopt;
+  std::string ansi(static_cast<size_t>(n), '\0');
+  BOOL usedDefault = FALSE;
+  WideCharToMultiByte(936, 0, wide.c_str(), length, ansi.data(), n, nullptr, &usedDefault);
+  if (usedDefault) return std::nullopt;
+  // Best-fit mappings (a look-alike in place of the character) do not say
+  // so: only a round trip shows them.
+  const int back = MultiByteToWideChar(936, 0, ansi.c_str(), n, nullptr, 0);
+  std::wstring again(static_cast<size_t>(std::max(back, 0)), L'\0');
+  if (back > 0) MultiByteToWideChar(936, 0, ansi.c_str(), n, again.data(), back);
+  if (again != wide) return std::nullopt;
+  return ansi;
+}
+
+struct WizardSearch {
+  DWORD ownProcess;
+  HWND found;
+};
+
+BOOL CALLBACK matchWizard(HWND window, LPARAM param) noexcept {
+  auto* search = reinterpret_cast<WizardSearch*>(param);
+  wchar_t className[64] = {};
+  GetClassNameW(window, className, 64);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(window, &pid);
+  if (pid != search->ownProcess && lstrcmpW(className, L"Zo_ZizizaVI") == 0 &&
+      GetPropW(window, kWizardWindowProperty) != nullptr) {
+    search->found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+LRESULT CALLBACK wizardWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
+  const WNDPROC next = engineWindowProc;
+  SetupState& s = state();
+  switch (message) {
+    case WM_CLOSE:
+      // Alt+F4 and the taskbar arrive here as WM_SYSCOMMAND SC_CLOSE turned
+      // into WM_CLOSE. The archiver may be writing into the install folder:
+      // closing waits until the job has ended.
+      if (s.installRunning.load()) return 0;
+      deletePayload();
+      break;
+    case WM_QUERYENDSESSION:
+      if (s.installRunning.load()) {
+        sessionEndBlocked = ShutdownBlockReasonCreate(window, kShutdownReason) != FALSE;
+        return FALSE;
+      }
+      return TRUE;
+    case WM_ENDSESSION:
+      // The session really ends now (a shutdown that another program
+      // refused would have left the wizard without its payload).
+      if (wParam && !s.installRunning.load()) deletePayload();
+      return 0;
+    case kInstallEndedMessage:
+      if (sessionEndBlocked) ShutdownBlockReasonDestroy(window);
+      sessionEndBlocked = false;
+      return 0;
+    case WM_DESTROY:
+      RemovePropW(window, kWizardWindowProperty);
+      watchedWindow = nullptr;
+      break;
+    default:
+      break;
+  }
+  return next ? CallWindowProcW(next, window, message, wParam, lParam) : DefWindowProcW(window, message, wParam, lParam);
+}
 
 std::string readIni(const std::string& file, const std::string& section, const std::string& key) noexcept {
   wchar_t buffer[1024] = {};
@@ -61,18 +156,42 @@ std::string textBefore(const std::string& text, const std::string& marker) noexc
   return at == std::string::npos ? std::string() : text.substr(0, at);
 }
 
-bool clientInstalled() noexcept { return readRegistryText(HKEY_CLASSES_ROOT, "tamilo\\").has_value(); }
+bool clientInstalled() noexcept { return readRegistryText(HKEY_LOCAL_MACHINE, kMachineProtocolKey).has_value(); }
+
+std::optional<std::string> storableFolder(const std::wstring& folder) noexcept {
+  if (std::optional<std::string> direct = exactlyIn936(folder)) return direct;
+  const DWORD needed = GetShortPathNameW(folder.c_str(), nullptr, 0);
+  if (needed == 0) return std::nullopt;
+  std::wstring shortPath(needed, L'\0');
+  const DWORD n = GetShortPathNameW(folder.c_str(), shortPath.data(), needed);
+  if (n == 0 || n >= needed) return std::nullopt;
+  shortPath.resize(n);
+  std::optional<std::string> stored = exactlyIn936(shortPath);
+  if (stored && stored->empty()) return std::nullopt;
+  return stored;
+}
+
+std::string programFilesFolder() noexcept {
+  wchar_t path[MAX_PATH] = {};
+  if (SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_PROGRAM_FILESX86, nullptr, SHGFP_TYPE_CURRENT, path)) && path[0]) {
+    if (std::optional<std::string> stored = storableFolder(path); stored && !stored->empty()) return *stored;
+  }
+  return kFixedProgramFiles;
+}
 
 DefaultFolders defaultFolders(bool installed, const std::vector<std::string>& drives) noexcept {
   DefaultFolders folders;
   if (installed) {
-    const std::string icon = readRegistryText(HKEY_CLASSES_ROOT, "tamilo\\DefaultIcon\\").value_or("");
+    const std::string icon = readRegistryText(HKEY_LOCAL_MACHINE, kMachineIconKey).value_or("");
     folders.installDir = textBefore(icon, kClientExe);
+    // A registration without the client's path names no folder: the
+    // default one, never the root of the drive or the working folder.
+    if (folders.installDir.empty()) folders.installDir = programFilesFolder();
     const std::string library = readIni(folders.installDir + kSettingsFile, "安装", "路径");
     folders.gameDir = textBefore(library, "\\tamilopc");
     return folders;
   }
-  folders.installDir = "C:\\Program Files (x86)";
+  folders.installDir = programFilesFolder();
   // A machine with a single drive has no second one: propose the first.
   if (drives.size() >= 2) {
     folders.gameDir = drives[1] + ":";
@@ -111,8 +230,42 @@ WPARAM runModalLoop(HWND window) noexcept {
   return msg.wParam;
 }
 
+bool claimSingleSetup() noexcept {
+  OwnedHandle mutex(CreateMutexW(nullptr, FALSE, kSetupMutexName));
+  // A mutex that cannot even be opened belongs to a setup of another user.
+  const bool first = mutex && GetLastError() != ERROR_ALREADY_EXISTS;
+  if (first) {
+    setupMutex() = std::move(mutex);
+    return true;
+  }
+  WizardSearch search{GetCurrentProcessId(), nullptr};
+  EnumWindows(&matchWizard, reinterpret_cast<LPARAM>(&search));
+  if (search.found) {
+    if (IsIconic(search.found)) ShowWindow(search.found, SW_RESTORE);
+    SetForegroundWindow(search.found);
+  } else {
+    installHooks().messageBox(nullptr, kAlreadyRunningText, kAlreadyRunningTitle, MB_OK | MB_ICONINFORMATION);
+  }
+  return false;
+}
+
+void watchWizardWindow(HWND window) noexcept {
+  if (!IsWindow(window) || watchedWindow) return;
+  SetPropW(window, kWizardWindowProperty, reinterpret_cast<HANDLE>(1));
+  watchedWindow = window;
+  engineWindowProc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&wizardWindowProc)));
+}
+
+void reportInstallEnded() noexcept {
+  if (HWND window = watchedWindow) PostMessageW(window, kInstallEndedMessage, 0, 0);
+}
+
+int setupExitCode() noexcept { return state().installSucceeded.load() ? kExitInstalled : kExitNotInstalled; }
+
 int startSetup() noexcept {
   SetupState& s = state();
+  if (!claimSingleSetup()) return kExitNotInstalled;
   listDriveLetters(s.driveLetters);
   const DefaultFolders folders = defaultFolders(clientInstalled(), s.driveLetters);
   s.installDir = folders.installDir;
@@ -138,6 +291,7 @@ int startSetup() noexcept {
 
   if (s.hostWindow) s.hostWindow->setBackgroundPainter(reinterpret_cast<const void*>(&onPaintBackground), 0);
   if (s.hostWindow && attachWizardWindow(*s.hostWindow, s.hostWindowHandle)) {
+    watchWizardWindow(s.hostWindowHandle);
     buildWizard();
     s.hostWindow->showWindowAnimated(kWindowEffect, std::size(kWindowEffect));
   } else {
@@ -145,7 +299,7 @@ int startSetup() noexcept {
   }
   runModalLoop(s.hostWindowHandle);
   engine::freeMemoryModule(helperModule);
-  return 0;
+  return setupExitCode();
 }
 
 }  // namespace setup

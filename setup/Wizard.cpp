@@ -21,6 +21,7 @@
 #include "setup/Payload.h"
 #include "setup/SetupState.h"
 #include "setup/Startup.h"
+#include "setup/Text.h"
 
 namespace setup {
 namespace {
@@ -185,28 +186,47 @@ void setProgressHook(ControlRef bar, int position) noexcept {
   static_cast<engine::Progress*>(c)->position(position);
 }
 
-std::string trimmed(const char* text) noexcept {
-  std::string s(text);
-  const size_t first = s.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
+std::wstring trimmed(const std::wstring& text) noexcept {
+  const size_t first = text.find_first_not_of(L" \t\r\n");
+  if (first == std::wstring::npos) return {};
+  return text.substr(first, text.find_last_not_of(L" \t\r\n") - first + 1);
 }
 
 int CALLBACK selectInitialFolder(HWND dialog, UINT message, LPARAM, LPARAM initial) noexcept {
-  if (message == BFFM_INITIALIZED) SendMessageA(dialog, BFFM_SETSELECTIONA, TRUE, initial);
+  if (message == BFFM_INITIALIZED) SendMessageW(dialog, BFFM_SETSELECTIONW, TRUE, initial);
   return 0;
 }
 
-std::string askForFolder(const char* title, const char* initialSelection) noexcept {
-  return folderChooser ? folderChooser(title, initialSelection) : chooseFolder(title, initialSelection);
+std::wstring askForFolder(const char* title, const char* initialSelection) noexcept {
+  return trimmed(folderChooser ? folderChooser(title, initialSelection) : chooseFolder(title, initialSelection));
 }
 
 // A cancelled dialog keeps the folder the user had: an empty install folder
-// would put the client at the root of the archiver's working folder.
+// would put the client at the root of the archiver's working folder. A
+// folder that cannot be stored in code page 936 (the settings file and the
+// registry keep it so) is refused rather than stored garbled.
 void browse(WizardFolder which, std::string& folder, const char* initialSelection) noexcept {
-  const std::string chosen = askForFolder(kChooseFolderTitle, initialSelection);
-  if (!chosen.empty()) folder = chosen;
+  const std::wstring chosen = askForFolder(kChooseFolderTitle, initialSelection);
+  if (!chosen.empty()) {
+    if (std::optional<std::string> stored = storableFolder(chosen); stored && !stored->empty()) {
+      folder = *stored;
+    } else {
+      installHooks().messageBox(state().hostWindowHandle, kFolderRefusedText, kFolderRefusedTitle,
+                                MB_OK | MB_ICONWARNING);
+    }
+  }
   replaceFolderField(which, folder);
+}
+
+// The install job's thread: the job, then what the exit code and the close
+// handling need to know of its end.
+DWORD WINAPI installThread(void*) noexcept {
+  SetupState& s = state();
+  const DWORD result = runInstallJob(nullptr);
+  if (result == 0) s.installSucceeded.store(true);
+  s.installRunning.store(false);
+  reportInstallEnded();
+  return result;
 }
 
 }  // namespace
@@ -318,29 +338,39 @@ void slidePages(int from, int to, bool forward) noexcept {
                          pagesMoved);
 }
 
-void startInstall() noexcept {
-  const SetupState& s = state();
-  if (HANDLE job = CreateThread(nullptr, 0, &runInstallJob, nullptr, 0, nullptr)) CloseHandle(job);
+bool startInstall() noexcept {
+  SetupState& s = state();
+  // Two jobs would race on the same files: the first start is the only one.
+  if (s.installStarted.exchange(true)) return false;
+  s.installRunning.store(true);
+  if (HANDLE job = CreateThread(nullptr, 0, &installThread, nullptr, 0, nullptr)) {
+    CloseHandle(job);
+  } else {
+    s.installRunning.store(false);
+  }
   auto isChecked = [](ControlRef ref) {
     Control* c = Control::fromRef(ref);
     return c && static_cast<engine::CheckButton*>(c)->checked(std::nullopt) != 0;
   };
   if (isChecked(s.checkBoxes[kDesktopShortcutBox])) createDesktopShortcut();
   if (isChecked(s.checkBoxes[kAutostartBox])) setAutostart();
+  return true;
 }
 
-std::string chooseFolder(const char* title, const char* initialSelection) noexcept {
-  BROWSEINFOA info{};
-  info.lpszTitle = title;
+std::wstring chooseFolder(const char* title, const char* initialSelection) noexcept {
+  const std::wstring wideTitle = toWide(title);
+  const std::wstring initial = toWide(initialSelection);
+  BROWSEINFOW info{};
+  info.lpszTitle = wideTitle.c_str();
   info.ulFlags = BIF_NEWDIALOGSTYLE | BIF_BROWSEINCLUDEFILES;
   info.lpfn = &selectInitialFolder;
-  info.lParam = reinterpret_cast<LPARAM>(initialSelection);
-  PIDLIST_ABSOLUTE chosen = SHBrowseForFolderA(&info);
+  info.lParam = reinterpret_cast<LPARAM>(initial.c_str());
+  PIDLIST_ABSOLUTE chosen = SHBrowseForFolderW(&info);
   if (!chosen) return {};
-  char path[512] = {};
-  const bool found = SHGetPathFromIDListA(chosen, path) != FALSE;
+  wchar_t path[MAX_PATH] = {};  // what the call may write
+  const bool found = SHGetPathFromIDListW(chosen, path) != FALSE;
   CoTaskMemFree(chosen);  // the shell hands the list to us
-  return found ? trimmed(path) : std::string();
+  return found ? trimmed(path) : std::wstring();
 }
 
 void onAgreeClicked() noexcept {
@@ -361,13 +391,11 @@ void onCustomInstallClicked() noexcept { slidePages(kWelcomePage, kCustomPage, t
 void onBackClicked() noexcept { slidePages(kWelcomePage, kCustomPage, false); }
 
 void onQuickInstallClicked() noexcept {
-  startInstall();
-  slidePages(kWelcomePage, kProgressPage, true);
+  if (startInstall()) slidePages(kWelcomePage, kProgressPage, true);
 }
 
 void onStartInstallClicked() noexcept {
-  startInstall();
-  slidePages(kCustomPage, kProgressPage, true);
+  if (startInstall()) slidePages(kCustomPage, kProgressPage, true);
 }
 
 void onBrowseInstallDir() noexcept { browse(kInstallFolder, state().installDir, "C:\\"); }

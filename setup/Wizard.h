@@ -16,16 +16,20 @@ void buildWizard() noexcept;
 void slidePages(int from, int to, bool forward) noexcept;
 
 // Starts the install job on a thread of its own, then applies the custom
-// page's two options as their boxes stand.
-void startInstall() noexcept;
+// page's two options as their boxes stand. Once per process: true when this
+// call started the job, false when a job was started before (a second click
+// or an Enter on the button that kept the focus).
+bool startInstall() noexcept;
 
-// The shell's folder dialog; the chosen path without surrounding blanks, or
-// "" when the user cancelled or picked nothing that is a path.
-[[nodiscard]] std::string chooseFolder(const char* title, const char* initialSelection) noexcept;
+// The shell's folder dialog; the chosen path in UTF-16 without surrounding
+// blanks, or L"" when the user cancelled or picked nothing that is a path.
+[[nodiscard]] std::wstring chooseFolder(const char* title, const char* initialSelection) noexcept;
 
 // What the browse buttons ask for a folder; tests replace the dialog, which
-// cannot be driven reliably. Returns the previous chooser; null restores the dialog.
-using FolderChooser = std::string (*)(const char* title, const char* initialSelection) noexcept;
+// cannot be driven reliably. Whatever it returns goes through the same
+// conversion for storing as the dialog's answer. Returns the previous
+// chooser; null restores the dialog.
+using FolderChooser = std::wstring (*)(const char* title, const char* initialSelection) noexcept;
 FolderChooser setFolderChooser(FolderChooser chooser) noexcept;
 
 // Click handlers (registered for XM_CLICK; their results are ignored).
@@ -41,5 +45,9 @@ void onExperienceNowClicked() noexcept;
 
 // The title of the folder dialog of both browse buttons.
 inline constexpr char kChooseFolderTitle[] = "请选择软件安装目录";
+// Shown when the chosen folder's path cannot be stored (see storableFolder);
+// the folder stays what it was.
+inline constexpr char kFolderRefusedText[] = "所选目录的路径中含有无法保存的字符，请选择其他目录。";
+inline constexpr char kFolderRefusedTitle[] = "提示";
 
 }  // namespace setup

@@ -26,16 +26,15 @@ void destroySetupObjects() {
 // Only in the end-to-end tests' build of the program: the shell's folder
 // dialog cannot be driven under the test system, so the folders come from
 // the environment (the install folder for the dialog opened at C:\, the game
-// folder for the one opened at D:\). A variable that is not set reads as a
-// cancelled dialog.
-std::string folderFromEnvironment(const char*, const char* initialSelection) noexcept {
+// folder for the one opened at D:\), in UTF-16 as the dialog gives it, and
+// go through the same conversion for storing. A variable that is not set
+// reads as a cancelled dialog.
+std::wstring folderFromEnvironment(const char*, const char* initialSelection) noexcept {
   const wchar_t* name = initialSelection[0] == 'C' ? L"TAMILO_TEST_INSTALL_DIR" : L"TAMILO_TEST_GAME_DIR";
   wchar_t value[512] = {};
   const DWORD n = GetEnvironmentVariableW(name, value, 512);
   if (n == 0 || n >= 512) return {};
-  char ansi[1024] = {};
-  WideCharToMultiByte(936, 0, value, -1, ansi, sizeof ansi, nullptr, nullptr);
-  return ansi;
+  return std::wstring(value, n);
 }
 #endif
 

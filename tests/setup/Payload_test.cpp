@@ -66,9 +66,12 @@ class PayloadTest : public ::testing::Test {
     setup::state().runFolder = folder_;
     setup::state().archiverPath.clear();
     setup::state().hostWindowHandle = nullptr;
+    setup::state().payloadWritten = false;
     markInstalled(false);
   }
   void TearDown() override {
+    setup::deletePayload();
+    setup::state().installRunning = false;
     markInstalled(false);
     setup::state().runFolder.clear();
     removeTree(wide(folder_));
@@ -90,6 +93,7 @@ TEST_F(PayloadTest, WritesTheArchiverAndTheArchiveTheInstalledFlagChooses) {
   } cases[] = {{false, full}, {true, upgrade}, {false, full}};
   for (const Case& c : cases) {
     // Files of an earlier run are replaced.
+    setup::deletePayload();
     writeText(archiver(), "stale");
     writeText(archive(), "stale");
     markInstalled(c.installed);
@@ -97,63 +101,136 @@ TEST_F(PayloadTest, WritesTheArchiverAndTheArchiveTheInstalledFlagChooses) {
     setup::writePayload();
     EXPECT_EQ(bytesOf(archive()), c.expected) << c.installed;
     EXPECT_EQ(bytesOf(archiver()), resourceBytes(IDR_ARCHIVER));
-    EXPECT_EQ(setup::state().archiverPath, archiver());
+    EXPECT_EQ(setup::state().archiverPath, wide(archiver()));
   }
 }
 
-TEST_F(PayloadTest, FindArchiverTakesTheGivenPathThenTheRunFolder) {
+// What another program could do to the written payload: neither file can be
+// written, deleted or renamed while the setup holds it, but both can be read
+// as the archiver reads its archive, and the archiver can be started (the
+// extraction test below runs it so).
+TEST_F(PayloadTest, TheWrittenPayloadIsHeldAgainstChangesButCanBeReadAndRun) {
+  setup::writePayload();
+  for (const std::string& file : {archiver(), archive()}) {
+    HANDLE writer = CreateFileW(wide(file).c_str(), GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_EQ(writer, INVALID_HANDLE_VALUE) << file;
+    if (writer != INVALID_HANDLE_VALUE) CloseHandle(writer);
+    EXPECT_FALSE(DeleteFileW(wide(file).c_str())) << file;
+    EXPECT_FALSE(MoveFileW(wide(file).c_str(), wide(file + ".moved").c_str())) << file;
+    HANDLE reader = CreateFileW(wide(file).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(reader, INVALID_HANDLE_VALUE) << file;
+    if (reader != INVALID_HANDLE_VALUE) CloseHandle(reader);
+  }
+  setup::deletePayload();
+  EXPECT_FALSE(exists(archiver()));
+  EXPECT_FALSE(exists(archive()));
+  EXPECT_TRUE(setup::state().archiverPath.empty());
+}
+
+// A payload file planted beside the setup and held open by its planter (so
+// that it can be neither deleted nor replaced) is never run or extracted:
+// there is no archiver then, and nothing of ours stays behind.
+TEST_F(PayloadTest, APlantedFileHeldOpenLeavesNoArchiver) {
+  struct Case {
+    const char* name;
+    DWORD sharing;
+  } cases[] = {
+      {"rarshow.exe", FILE_SHARE_READ},
+      {"tamilo.rar", FILE_SHARE_READ},
+      {"rarshow.exe", FILE_SHARE_READ | FILE_SHARE_DELETE},  // deletable, but its name stays taken while open
+      {"tamilo.rar", FILE_SHARE_READ | FILE_SHARE_DELETE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.sharing));
+    setup::deletePayload();
+    const std::string planted = folder_ + "\\" + c.name;
+    writeText(planted, "MZ planted");
+    HANDLE held = CreateFileW(wide(planted).c_str(), GENERIC_READ, c.sharing, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    setup::writePayload();
+    EXPECT_TRUE(setup::state().archiverPath.empty());
+    DWORD code = 0;
+    EXPECT_EQ(setup::runArchiver(wide(archive()), wide(folder_ + "\\out\\"), L"", true, true, false, &code),
+              ansi936(u8"rar路径不存在，请确认是否初始化成功"));
+    EXPECT_EQ(code, setup::kArchiverNotStarted);
+    EXPECT_EQ(setup::findArchiver(std::nullopt, std::wstring(L"rarshow.exe")), 0);
+    CloseHandle(held);
+    DeleteFileW(wide(planted).c_str());
+    EXPECT_FALSE(exists(archiver()));
+    EXPECT_FALSE(exists(archive()));
+  }
+}
+
+TEST_F(PayloadTest, FindArchiverTakesOnlyTheArchiverWeWrote) {
   writeText(folder_ + "\\rar.exe", "x");
   writeText(folder_ + "\\other.exe", "x");
   struct Case {
-    std::optional<std::string> fullPath;
-    std::optional<std::string> fileName;
+    std::optional<std::wstring> fullPath;
+    std::optional<std::wstring> fileName;
+    bool written;
     std::string expected;
   } cases[] = {
-      {folder_ + "\\other.exe", std::nullopt, folder_ + "\\other.exe"},
-      {folder_ + "\\missing.exe", std::nullopt, folder_ + "\\rar.exe"},  // falls back to the default name
-      {std::nullopt, std::nullopt, folder_ + "\\rar.exe"},
-      {std::nullopt, std::string("other.exe"), folder_ + "\\other.exe"},
-      {std::nullopt, std::string("rarshow.exe"), ""},
-      {folder_, std::string("missing.exe"), ""},  // a folder is no archiver
+      // Files that merely exist are no archiver of ours.
+      {wide(folder_ + "\\other.exe"), std::nullopt, false, ""},
+      {std::nullopt, std::nullopt, false, ""},
+      {std::nullopt, std::wstring(L"other.exe"), false, ""},
+      {std::nullopt, std::wstring(L"rarshow.exe"), false, ""},
+      {wide(folder_), std::wstring(L"missing.exe"), false, ""},  // a folder is no archiver
+      // Ours, by its full path or its name in the run folder.
+      {wide(folder_ + "\\rarshow.exe"), std::nullopt, true, folder_ + "\\rarshow.exe"},
+      {wide(folder_ + "\\missing.exe"), std::wstring(L"rarshow.exe"), true, folder_ + "\\rarshow.exe"},
+      {wide(folder_ + "\\other.exe"), std::wstring(L"rar.exe"), true, ""},
+      {std::nullopt, std::nullopt, true, ""},  // "rar.exe" is not ours
   };
   for (const Case& c : cases) {
-    setup::state().archiverPath = "previous";
+    if (c.written) {
+      setup::writePayload();
+    } else {
+      setup::deletePayload();
+    }
+    setup::state().archiverPath = L"previous";
     EXPECT_EQ(setup::findArchiver(c.fullPath, c.fileName), c.expected.empty() ? 0 : 1) << c.expected;
-    EXPECT_EQ(setup::state().archiverPath, c.expected);
+    EXPECT_EQ(setup::state().archiverPath, wide(c.expected));
   }
 }
 
 TEST_F(PayloadTest, TheCommandLineQuotesEveryPathAndEndsTheDestinationWithABackslash) {
-  setup::state().archiverPath = "C:\\run dir\\rarshow.exe";
-  EXPECT_EQ(setup::archiverCommandLine("C:\\run dir\\tamilo.rar", "C:\\Program Files (x86)\\", "", true),
-            "\"C:\\run dir\\rarshow.exe\" x -iext -ow -er -o+ \"C:\\run dir\\tamilo.rar\" \"C:\\Program Files (x86)\\\"");
-  EXPECT_EQ(setup::archiverCommandLine("a.rar", "D:\\x\\", "", false),
-            "\"C:\\run dir\\rarshow.exe\" x -iext -ow -er -o- \"a.rar\" \"D:\\x\\\"");
-  EXPECT_EQ(setup::archiverCommandLine("a.rar", "D:\\x\\", "pass word", true),
-            "\"C:\\run dir\\rarshow.exe\" x -iext -ow -er -o+ \"a.rar\" \"D:\\x\\\" -ppass word");
+  setup::state().archiverPath = L"C:\\run dir\\rarshow.exe";
+  EXPECT_EQ(setup::archiverCommandLine(L"C:\\run dir\\tamilo.rar", L"C:\\Program Files (x86)\\", L"", true),
+            L"\"C:\\run dir\\rarshow.exe\" x -iext -ow -er -o+ \"C:\\run dir\\tamilo.rar\" \"C:\\Program Files (x86)\\\"");
+  EXPECT_EQ(setup::archiverCommandLine(L"a.rar", L"D:\\x\\", L"", false),
+            L"\"C:\\run dir\\rarshow.exe\" x -iext -ow -er -o- \"a.rar\" \"D:\\x\\\"");
+  EXPECT_EQ(setup::archiverCommandLine(L"a.rar", L"D:\\x\\", L"pass word", true),
+            L"\"C:\\run dir\\rarshow.exe\" x -iext -ow -er -o+ \"a.rar\" \"D:\\x\\\" -ppass word");
+  setup::state().archiverPath.clear();
 }
 
 TEST_F(PayloadTest, WithoutAnArchiverNothingRunsAndTheMessageSaysSo) {
   DWORD code = 0;
-  EXPECT_EQ(setup::runArchiver(archive(), folder_ + "\\out\\", "", true, true, false, &code),
+  EXPECT_EQ(setup::runArchiver(wide(archive()), wide(folder_ + "\\out\\"), L"", true, true, false, &code),
             ansi936(u8"rar路径不存在，请确认是否初始化成功"));
   EXPECT_EQ(code, setup::kArchiverNotStarted);
   EXPECT_FALSE(exists(folder_ + "\\out"));
 }
 
+// The archiver is started and reads its archive while the setup holds both
+// files open.
 TEST_F(PayloadTest, RunArchiverExtractsTheWrittenPayloadIntoAChineseFolder) {
   setup::writePayload();
+  ASSERT_FALSE(setup::state().archiverPath.empty());
   const std::string installDir = folder_ + ansi936(u8"\\程序 文件");
   DWORD code = 1234;
-  EXPECT_EQ(setup::runArchiver(archive(), installDir + "\\", "", true, true, false, &code), "");
+  EXPECT_EQ(setup::runArchiver(wide(archive()), wide(installDir + "\\"), L"", true, true, false, &code), "");
   EXPECT_EQ(code, 0u);
   for (const char* file : {"\\tamilo\\tamilopcd.exe", "\\tamilo\\tamiloupdate.exe", "\\tamilo\\Uninstall.exe",
                            "\\tamilo\\tamilopc\\pcaz1.ini", "\\tamilo\\images\\download.wav"}) {
     EXPECT_TRUE(exists(installDir + file)) << file;
   }
   // A damaged archive reports the archiver's error code.
-  writeText(archive(), "not an archive at all");
-  EXPECT_EQ(setup::runArchiver(archive(), installDir + "\\", "", true, true, false, &code), "");
+  const std::string damaged = folder_ + "\\damaged.rar";
+  writeText(damaged, "not an archive at all");
+  EXPECT_EQ(setup::runArchiver(wide(damaged), wide(installDir + "\\"), L"", true, true, false, &code), "");
   EXPECT_GE(code, 2u);
 }
 
@@ -162,6 +239,13 @@ TEST_F(PayloadTest, CancelSetupRemovesThePayloadAndClosesTheWindow) {
   ASSERT_TRUE(exists(archiver()) && exists(archive()));
   HWND window = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   setup::state().hostWindowHandle = window;
+  // While the install job runs, the close button does nothing.
+  setup::state().installRunning = true;
+  setup::cancelSetup();
+  EXPECT_TRUE(IsWindow(window));
+  EXPECT_TRUE(exists(archiver()) && exists(archive()));
+  EXPECT_FALSE(setup::state().archiverPath.empty());
+  setup::state().installRunning = false;
   setup::cancelSetup();
   setup::state().hostWindowHandle = nullptr;
   EXPECT_FALSE(exists(archiver()));
@@ -187,7 +271,12 @@ TEST_F(PayloadTest, TheBackgroundPainterDrawsThePictureInsideTheMarginAndWritesT
   }
   EXPECT_TRUE(exists(archiver()));
   EXPECT_TRUE(exists(archive()));
-  EXPECT_EQ(setup::state().archiverPath, archiver());
+  EXPECT_EQ(setup::state().archiverPath, wide(archiver()));
+  // Later redraws leave the payload alone: removed now, it stays removed.
+  setup::deletePayload();
+  EXPECT_EQ(setup::onPaintBackground(nullptr, canvas.graphics(), 716, 500), 0);
+  EXPECT_FALSE(exists(archiver()));
+  EXPECT_FALSE(exists(archive()));
 }
 
 }  // namespace

@@ -78,7 +78,7 @@ TEST(TamiloSetup, ShowsItsWindowCentredWritesThePayloadAndItsCloseButtonRemovesI
   ASSERT_EQ(WaitForSingleObject(pi.hProcess, 30000), WAIT_OBJECT_0);
   DWORD code = 1234;
   GetExitCodeProcess(pi.hProcess, &code);
-  EXPECT_EQ(code, 0u);
+  EXPECT_EQ(code, 1u) << "closed before installing";
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
 

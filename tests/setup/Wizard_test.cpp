@@ -4,6 +4,7 @@
 // buttons with the folder dialog replaced.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <shlobj.h>
 
 #include <string>
 #include <vector>
@@ -13,8 +14,10 @@
 #include "engine/controls/Label.h"
 #include "engine/controls/RoundButton.h"
 #include "engine/services/Animation.h"
+#include "setup/InstallJob.h"
 #include "setup/SetupState.h"
 #include "setup/Startup.h"
+#include "setup/Text.h"
 #include "setup/Wizard.h"
 #include "tests/engine/controls/ControlsTestSupport.h"
 
@@ -210,10 +213,10 @@ TEST(Wizard, SlidesPagesAndANewerSlideEndsTheOlderOne) {
   EXPECT_EQ(leftOf(s.pages[2]), 700);
 }
 
-std::string chosenFolder;
+std::wstring chosenFolder;
 std::string lastTitle;
 std::string lastInitial;
-std::string fakeChooser(const char* title, const char* initial) noexcept {
+std::wstring fakeChooser(const char* title, const char* initial) noexcept {
   lastTitle = title;
   lastInitial = initial;
   return chosenFolder;
@@ -224,7 +227,7 @@ TEST(Wizard, BrowseButtonsTakeTheChosenFolderAndACancelKeepsThePreviousOne) {
   setup::SetupState& s = state();
   setup::setFolderChooser(&fakeChooser);
 
-  chosenFolder = "E:\\Apps";
+  chosenFolder = L"E:\\Apps";
   setup::onBrowseInstallDir();
   EXPECT_EQ(lastTitle, testing_support::ansi936(u8"请选择软件安装目录"));
   EXPECT_EQ(lastInitial, "C:\\");
@@ -236,13 +239,13 @@ TEST(Wizard, BrowseButtonsTakeTheChosenFolderAndACancelKeepsThePreviousOne) {
   EXPECT_EQ(field->x, 20);
   EXPECT_EQ(field->y, 323);
 
-  chosenFolder = "F:\\Lib";
+  chosenFolder = L"F:\\Lib";
   setup::onBrowseGameDir();
   EXPECT_EQ(lastInitial, "D:\\");
   EXPECT_EQ(s.gameDir, "F:\\Lib");
   EXPECT_EQ(editText(s.folderEdits[setup::kGameFolder]), "F:\\Lib");
 
-  chosenFolder = "";  // the dialog was cancelled
+  chosenFolder = L"";  // the dialog was cancelled
   setup::onBrowseInstallDir();
   setup::onBrowseGameDir();
   EXPECT_EQ(s.installDir, "E:\\Apps");
@@ -252,6 +255,82 @@ TEST(Wizard, BrowseButtonsTakeTheChosenFolderAndACancelKeepsThePreviousOne) {
   // Typing into a field does not change where the client goes.
   engine::Edit::fromRef(s.folderEdits[setup::kInstallFolder])->text("Z:\\Elsewhere");
   EXPECT_EQ(s.installDir, "E:\\Apps");
+}
+
+// What the wizard shows in message boxes, in place of the boxes.
+std::vector<std::pair<std::string, std::string>> boxes;
+int recordBox(HWND, const char* text, const char* title, UINT) noexcept {
+  boxes.emplace_back(text, title);
+  return IDOK;
+}
+int recordedEnds = 0;
+void recordEnd(UINT) noexcept { ++recordedEnds; }
+void noPause(DWORD) noexcept {}
+
+// Folders are stored in code page 936: one named outside it is stored by its
+// 8.3 path, one that cannot be (no short path) is refused with a message and
+// the folder stays as it was.
+TEST(Wizard, AFolderOutsideCodePage936IsStoredByItsShortPathOrRefused) {
+  WizardWindow w;
+  setup::SetupState& s = state();
+  setup::setFolderChooser(&fakeChooser);
+  const setup::InstallHooks saved = setup::installHooks();
+  setup::installHooks().messageBox = &recordBox;
+  boxes.clear();
+
+  wchar_t temp[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, temp);
+  const std::wstring korean = std::wstring(temp) + L"\ud55c\uad6d\uc5b4-" + std::to_wstring(GetCurrentProcessId());
+  ASSERT_TRUE(CreateDirectoryW(korean.c_str(), nullptr));
+  chosenFolder = L"  " + korean + L" ";  // blanks around it are trimmed
+  setup::onBrowseInstallDir();
+  wchar_t shortPath[MAX_PATH] = {};
+  GetShortPathNameW(korean.c_str(), shortPath, MAX_PATH);
+  EXPECT_EQ(s.installDir, setup::toAnsi(shortPath));
+  EXPECT_NE(s.installDir.find('~'), std::string::npos) << s.installDir;
+  EXPECT_EQ(editText(s.folderEdits[setup::kInstallFolder]), s.installDir);
+  EXPECT_TRUE(boxes.empty());
+
+  chosenFolder = korean + L"\\\u65e5\u672c\u8a9e";  // 日本語, not there
+  setup::onBrowseGameDir();
+  EXPECT_EQ(s.gameDir, "D:");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].first, testing_support::ansi936(u8"所选目录的路径中含有无法保存的字符，请选择其他目录。"));
+  EXPECT_EQ(boxes[0].second, testing_support::ansi936(u8"提示"));
+  setup::installHooks() = saved;
+  RemoveDirectoryW(korean.c_str());
+}
+
+// A click on "快速安装" followed by an Enter on the button that kept the focus
+// (or a second click) starts one install job, not two racing on the same
+// files. Without a payload the job fails at once: one failure, one end.
+TEST(Wizard, TheInstallJobStartsOncePerProcess) {
+  WizardWindow w;
+  setup::SetupState& s = state();
+  const setup::InstallHooks saved = setup::installHooks();
+  setup::installHooks().messageBox = &recordBox;
+  setup::installHooks().endProcess = &recordEnd;
+  setup::installHooks().pause = &noPause;
+  boxes.clear();
+  recordedEnds = 0;
+  s.archiverPath.clear();
+  RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\Classes\\tamilo");
+
+  EXPECT_TRUE(setup::startInstall());
+  setup::onQuickInstallClicked();
+  setup::onStartInstallClicked();
+  EXPECT_FALSE(setup::startInstall());
+  for (int i = 0; i < 500 && s.installRunning.load(); ++i) engine::waitWithMessages(10000);
+  pumpFor(300);
+  EXPECT_FALSE(s.installRunning.load());
+  EXPECT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(recordedEnds, 1);
+  EXPECT_EQ(leftOf(s.pages[setup::kProgressPage]), 700) << "a refused start slides nothing";
+  setup::installHooks() = saved;
+  testing_support::removeTree(setup::toWide(setup::startMenuFolder()));
+  wchar_t desktop[MAX_PATH] = {};
+  SHGetFolderPathW(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, SHGFP_TYPE_CURRENT, desktop);
+  DeleteFileW((std::wstring(desktop) + L"\\Tamilo\u6e38\u620f.lnk").c_str());  // the desktop shortcut the start made
 }
 
 }  // namespace

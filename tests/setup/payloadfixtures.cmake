@@ -19,9 +19,12 @@ set(TAMILO_TEST_Wizard_test_DEPENDS embedded_resources)
 set(TAMILO_TEST_Wizard_test_LIBS gdiplus)
 cmake_language(DEFER CALL set_tests_properties setup_Wizard_test PROPERTIES RESOURCE_LOCK tamilo_registry)
 
-# The end-to-end test runs dist/<arch>/TamiloSetup.exe and installs for real.
+# The end-to-end tests run dist/<arch>/TamiloSetup.exe and install for real.
+# The hardening runs plant copies of the genuine archiver and archive.
 set(TAMILO_TEST_Wizard_e2e_test_LIBS shell32 advapi32)
-cmake_language(DEFER CALL set_tests_properties setup_Wizard_e2e_test PROPERTIES RESOURCE_LOCK tamilo_registry TIMEOUT 300)
+set(TAMILO_TEST_Hardening_e2e_test_LIBS shell32 advapi32)
+cmake_language(DEFER CALL set_tests_properties setup_Wizard_e2e_test setup_Hardening_e2e_test
+               PROPERTIES RESOURCE_LOCK tamilo_registry TIMEOUT 300)
 
 # The program once more, built for the custom-installation run: its folder
 # dialog answers from the environment (see setup/main.cpp).
@@ -33,3 +36,4 @@ add_dependencies(TamiloSetupSeam vavez embedded_resources)
 set_target_properties(TamiloSetupSeam PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${TAMILO_BIN_DIR})
 tamilo_product_target(TamiloSetupSeam)
 set(TAMILO_TEST_Wizard_e2e_test_DEPENDS TamiloSetup TamiloSetupSeam)
+set(TAMILO_TEST_Hardening_e2e_test_DEPENDS TamiloSetup TamiloSetupSeam rarshow payload_archives)
