@@ -335,6 +335,7 @@ class ExtractionBackup {
       if (!createFolders(parentOf(copy)) || !CopyFileW(target.c_str(), copy.c_str(), TRUE)) {
         deleteTree(copyFolder_);
         copyFolder_.clear();
+        saved_.clear();
         return Result::kNoCopy;
       }
       saved_.push_back({target, copy});
@@ -622,7 +623,7 @@ bool extractAndCheck(bool upgrade, bool* settingsKept) noexcept {
     backup.commit();
     return true;
   }
-  backup.rollBack();
+  if (prepared) backup.rollBack();
   takeBackRunChanges();
   *settingsKept = fileExists(s.installDir + kSettingsFile);
   return false;
