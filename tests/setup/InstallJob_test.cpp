@@ -6,6 +6,7 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -369,7 +370,7 @@ std::vector<std::string> registrationNow() {
   return now;
 }
 
-// Every file below `folder` with its bytes, by path relative to it.
+// Every file below `folder` with its contents, by path relative to it.
 void listFiles(const std::string& folder, const std::string& prefix, std::vector<std::pair<std::string, std::string>>& out) {
   WIN32_FIND_DATAW d;
   HANDLE h = FindFirstFileW(wide(folder + "\\*").c_str(), &d);
@@ -381,7 +382,9 @@ void listFiles(const std::string& folder, const std::string& prefix, std::vector
       out.emplace_back(prefix + name + "\\", "");
       listFiles(folder + "\\" + name, prefix + name + "\\", out);
     } else {
-      out.emplace_back(prefix + name, fileText(folder + "\\" + name));
+      const std::string bytes = fileText(folder + "\\" + name);  // by size and digest: binaries print badly
+      out.emplace_back(prefix + name, std::to_string(bytes.size()) + " bytes, " +
+                                          std::to_string(std::hash<std::string>()(bytes)));
     }
   } while (FindNextFileW(h, &d));
   FindClose(h);

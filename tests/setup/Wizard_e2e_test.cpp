@@ -363,9 +363,9 @@ TEST_F(WizardEndToEnd, TheCloseButtonOnTheCustomPageRemovesThePayload) {
 // the exit code deployment tools read.
 namespace {
 
-// Every file and folder below `folder` with its bytes, by relative path.
+// Every file and folder below `folder` with its size and digest, by relative path.
 void listTree(const std::wstring& folder, const std::wstring& prefix,
-              std::vector<std::pair<std::wstring, std::vector<unsigned char>>>& out) {
+              std::vector<std::pair<std::wstring, std::wstring>>& out) {
   WIN32_FIND_DATAW d;
   HANDLE h = FindFirstFileW((folder + L"\\*").c_str(), &d);
   if (h == INVALID_HANDLE_VALUE) return;
@@ -373,16 +373,18 @@ void listTree(const std::wstring& folder, const std::wstring& prefix,
     const std::wstring name = d.cFileName;
     if (name == L"." || name == L"..") continue;
     if (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      out.emplace_back(prefix + name + L"\\", std::vector<unsigned char>());
+      out.emplace_back(prefix + name + L"\\", L"");
       listTree(folder + L"\\" + name, prefix + name + L"\\", out);
     } else {
-      out.emplace_back(prefix + name, testing_support::readFile(folder + L"\\" + name));
+      const std::vector<unsigned char> bytes = testing_support::readFile(folder + L"\\" + name);
+      out.emplace_back(prefix + name, std::to_wstring(bytes.size()) + L" bytes, " +
+                                          std::to_wstring(std::hash<std::string>()(std::string(bytes.begin(), bytes.end()))));
     }
   } while (FindNextFileW(h, &d));
   FindClose(h);
 }
-std::vector<std::pair<std::wstring, std::vector<unsigned char>>> treeOf(const std::wstring& folder) {
-  std::vector<std::pair<std::wstring, std::vector<unsigned char>>> out;
+std::vector<std::pair<std::wstring, std::wstring>> treeOf(const std::wstring& folder) {
+  std::vector<std::pair<std::wstring, std::wstring>> out;
   listTree(folder, L"", out);
   std::sort(out.begin(), out.end());
   return out;
@@ -458,7 +460,7 @@ TEST_F(WizardEndToEnd, AnUpgradeThatFailsPartWayLeavesTheEarlierInstallationAsIt
   EXPECT_EQ(failedQuickInstallation(run, &exitCode), wide(u8"安装失败\r\n请检查安装目录、软件注册表是否设置正确."));
   CloseHandle(updater);
   EXPECT_EQ(exitCode, 2u);
-  EXPECT_TRUE(treeOf(client) == filesBefore) << "the client's files and settings as they were";
+  EXPECT_EQ(treeOf(client), filesBefore) << "the client's files and settings as they were";
   EXPECT_EQ(registration(), registrationBefore);
   EXPECT_EQ(testing_support::readFile(shortcut), shortcutBefore);
   EXPECT_FALSE(backupLeftBehind());
@@ -479,7 +481,7 @@ TEST_F(WizardEndToEnd, AFreshInstallationThatFailsPartWayRemovesWhatItMade) {
   EXPECT_EQ(failedQuickInstallation(run, &exitCode), wide(u8"安装失败\r\n请检查安装目录是否设置正确."));
   CloseHandle(updater);
   EXPECT_EQ(exitCode, 2u);
-  EXPECT_TRUE(treeOf(client) == filesBefore) << "only what was there before";
+  EXPECT_EQ(treeOf(client), filesBefore) << "only what was there before";
   EXPECT_FALSE(exists(folderOf(CSIDL_DESKTOPDIRECTORY) + L"\\" + wide(u8"Tamilo游戏.lnk")));
   EXPECT_FALSE(exists(folderOf(CSIDL_PROGRAMS) + L"\\" + wide(u8"Tamilo客户端")));
   EXPECT_EQ(readValue(HKEY_CLASSES_ROOT, L"tamilo", nullptr), L"<none>");
