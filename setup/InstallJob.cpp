@@ -7,8 +7,18 @@
 #include <shlwapi.h>
 #include <tlhelp32.h>
 
+#include <exdisp.h>
+#include <shldisp.h>
+#include <shlguid.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <cwchar>
 #include <memory>
+#include <optional>
+#include <set>
+
+#include "archiver/ZipDirectory.h"
 
 #include "engine/core/Control.h"
 #include "engine/core/EngineGlobals.h"
@@ -151,48 +161,426 @@ void showProgress() noexcept {
   }
 }
 
-// The extraction step of both paths; false when the archiver failed.
-bool extractPayload() noexcept {
+bool isFolder(const std::wstring& path) noexcept {
+  const DWORD a = GetFileAttributesW(path.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::wstring fullPathOf(const std::wstring& path) noexcept {
+  const DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return {};
+  std::wstring out(n, L'\0');
+  const DWORD written = GetFullPathNameW(path.c_str(), n, out.data(), nullptr);
+  if (written == 0 || written >= n) return {};
+  out.resize(written);
+  return out;
+}
+
+std::wstring parentOf(const std::wstring& path) noexcept {
+  const size_t cut = path.find_last_of(L'\\');
+  return cut == std::wstring::npos ? std::wstring() : path.substr(0, cut);
+}
+
+bool createFolders(const std::wstring& path) noexcept {
+  if (path.empty() || isFolder(path)) return true;
+  const std::wstring parent = parentOf(path);
+  if (!parent.empty() && parent.back() != L':' && !createFolders(parent)) return false;
+  return CreateDirectoryW(path.c_str(), nullptr) || isFolder(path);
+}
+
+// Deletes a folder and everything below it; a link or junction found inside
+// is removed itself, never followed.
+void deleteTree(const std::wstring& folder) noexcept {
+  WIN32_FIND_DATAW found{};
+  HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      const std::wstring name = found.cFileName;
+      if (name == L"." || name == L"..") continue;
+      const std::wstring path = folder + L"\\" + name;
+      if (found.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
+        SetFileAttributesW(path.c_str(), found.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY);
+      }
+      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        DeleteFileW(path.c_str());
+      } else if (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        RemoveDirectoryW(path.c_str());
+      } else {
+        deleteTree(path);
+      }
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+  }
+  RemoveDirectoryW(folder.c_str());
+}
+
+// The whole file, or nothing when it cannot be read.
+std::optional<std::string> readWholeFile(const std::wstring& path) noexcept {
+  UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (file.get() == INVALID_HANDLE_VALUE) {
+    file.release();
+    return std::nullopt;
+  }
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(file.get(), &size) || size.QuadPart > 0x40000000) return std::nullopt;
+  std::string bytes(static_cast<size_t>(size.QuadPart), '\0');
+  DWORD read = 0;
+  if (!bytes.empty() && (!ReadFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) ||
+                         read != bytes.size())) {
+    return std::nullopt;
+  }
+  return bytes;
+}
+
+bool writeWholeFile(const std::wstring& path, const std::string& bytes) noexcept {
+  UniqueHandle file(
+      CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (file.get() == INVALID_HANDLE_VALUE) {
+    file.release();
+    return false;
+  }
+  DWORD written = 0;
+  return bytes.empty() ||
+         (WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+          written == bytes.size());
+}
+
+bool sameContent(const std::wstring& a, const std::wstring& b) noexcept {
+  const std::optional<std::string> first = readWholeFile(a);
+  const std::optional<std::string> second = first ? readWholeFile(b) : std::nullopt;
+  return first && second && *first == *second;
+}
+
+ULONGLONG freeBytesOn(const std::wstring& path) noexcept {
+  if (InstallHooks& hooks = installHooks(); hooks.freeBytes) return hooks.freeBytes(path);
+  ULARGE_INTEGER available{};
+  if (!GetDiskFreeSpaceExW(path.c_str(), &available, nullptr, nullptr)) return 0;
+  return available.QuadPart;
+}
+
+// Everything the archiver may change below the install folder, and a copy of
+// every file it would replace, taken before it runs so that a failed run can
+// put the folder back as it was. The entries come from the archive's own
+// directory and go through the archiver's own name checks, so the list is
+// exactly what the archiver will write.
+class ExtractionBackup {
+ public:
+  enum class Result { kReady, kUnreadableArchive, kNoSpace, kNoCopy };
+
+  ExtractionBackup() = default;
+  ExtractionBackup(const ExtractionBackup&) = delete;
+  ExtractionBackup& operator=(const ExtractionBackup&) = delete;
+  ~ExtractionBackup() { commit(); }
+
+  // Lists the archive, checks that the volume holds the copies and the
+  // archive's declared contents, and copies the files to be replaced into a
+  // fresh folder beside the client's. Anything but kReady leaves the disk as
+  // it was.
+  [[nodiscard]] Result prepare(const std::wstring& archivePath, const std::wstring& installDir) noexcept {
+    const std::optional<std::string> archive = readWholeFile(archivePath);
+    if (!archive) return Result::kUnreadableArchive;
+    const auto entries =
+        archiver::readZipDirectory(reinterpret_cast<const uint8_t*>(archive->data()), archive->size());
+    if (!entries || entries->empty()) return Result::kUnreadableArchive;
+    const std::wstring root = fullPathOf(installDir + L"\\");
+    if (root.size() < 2 || root.back() != L'\\') return Result::kUnreadableArchive;
+    root_ = root.substr(0, root.size() - 1);
+
+    std::set<std::wstring> folders;
+    ULONGLONG declared = 0, copies = 0;
+    std::vector<std::pair<std::wstring, std::wstring>> toCopy;  // target, relative name
+    for (std::wstring folder = root_; !folder.empty() && !isFolder(folder); folder = parentOf(folder)) {
+      folders.insert(folder);
+    }
+    for (const archiver::ZipEntry& e : *entries) {
+      const std::optional<std::wstring> relative = archiver::safeRelativePath(nameOf(e));
+      if (!relative) continue;  // the archiver refuses it
+      std::wstring target = fullPathOf(root + *relative);
+      while (!target.empty() && target.back() == L'\\') target.pop_back();
+      if (target.size() <= root.size() || target.compare(0, root.size(), root) != 0) continue;
+      for (std::wstring folder = parentOf(target); folder.size() > root_.size(); folder = parentOf(folder)) {
+        if (!isFolder(folder)) folders.insert(folder);
+      }
+      if (e.isDirectory()) {
+        if (!isFolder(target)) folders.insert(target);
+        continue;
+      }
+      declared += e.size;
+      WIN32_FILE_ATTRIBUTE_DATA data{};
+      if (!GetFileAttributesExW(target.c_str(), GetFileExInfoStandard, &data)) {
+        newFiles_.push_back(target);
+      } else if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        copies += (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+        toCopy.emplace_back(target, target.substr(root.size()));
+      }
+    }
+    newFolders_.assign(folders.begin(), folders.end());
+
+    std::wstring existing = root_;
+    while (!existing.empty() && !isFolder(existing)) existing = parentOf(existing);
+    if (freeBytesOn(existing + L"\\") < declared + copies) return Result::kNoSpace;
+    if (toCopy.empty()) return Result::kReady;
+
+    for (unsigned n = GetTickCount() ^ GetCurrentProcessId(), tries = 0; tries < 100 && copyFolder_.empty(); ++n, ++tries) {
+      wchar_t name[32];
+      std::swprintf(name, 32, L"\\tamilo-backup-%08x", n);
+      if (CreateDirectoryW((root_ + name).c_str(), nullptr)) copyFolder_ = root_ + name;
+    }
+    if (copyFolder_.empty()) return Result::kNoCopy;
+    for (const auto& [target, relative] : toCopy) {
+      const std::wstring copy = copyFolder_ + L"\\" + relative;
+      // A file that cannot even be read (opened by someone with no sharing)
+      // stops the run before anything is replaced.
+      if (!createFolders(parentOf(copy)) || !CopyFileW(target.c_str(), copy.c_str(), TRUE)) {
+        deleteTree(copyFolder_);
+        copyFolder_.clear();
+        saved_.clear();
+        return Result::kNoCopy;
+      }
+      saved_.push_back({target, copy});
+    }
+    return Result::kReady;
+  }
+
+  // The copy of `target` taken before the extraction; empty when it had none.
+  [[nodiscard]] std::wstring copyOf(const std::wstring& target) const noexcept {
+    const std::wstring full = fullPathOf(target);
+    for (const Saved& s : saved_) {
+      if (CompareStringOrdinal(s.target.c_str(), -1, full.c_str(), -1, TRUE) == CSTR_EQUAL) return s.copy;
+    }
+    return {};
+  }
+
+  // Puts every replaced file back and removes the files and folders the
+  // extraction made. False when something could not be put back; the copies
+  // then stay where they are, for the user.
+  bool rollBack() noexcept {
+    bool complete = true;
+    for (const Saved& s : saved_) {
+      SetFileAttributesW(s.target.c_str(), FILE_ATTRIBUTE_NORMAL);
+      if (MoveFileExW(s.copy.c_str(), s.target.c_str(), MOVEFILE_REPLACE_EXISTING)) continue;
+      // A file in use was not replaced either: it still holds the same bytes.
+      if (sameContent(s.copy, s.target)) continue;
+      if (!CopyFileW(s.copy.c_str(), s.target.c_str(), FALSE)) complete = false;
+    }
+    for (const std::wstring& file : newFiles_) {
+      if (GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES && !DeleteFileW(file.c_str())) complete = false;
+    }
+    // Deepest first; a folder that has come to hold something else stays.
+    std::sort(newFolders_.begin(), newFolders_.end(),
+              [](const std::wstring& a, const std::wstring& b) { return a.size() > b.size(); });
+    for (const std::wstring& folder : newFolders_) RemoveDirectoryW(folder.c_str());
+    saved_.clear();
+    newFiles_.clear();
+    newFolders_.clear();
+    if (complete) commit();
+    copyFolder_.clear();
+    return complete;
+  }
+
+  // Keeps the new files: the copies go.
+  void commit() noexcept {
+    if (!copyFolder_.empty()) deleteTree(copyFolder_);
+    copyFolder_.clear();
+    saved_.clear();
+  }
+
+ private:
+  static std::wstring nameOf(const archiver::ZipEntry& e) noexcept {
+    const UINT codePage = e.utf8Name ? CP_UTF8 : 936;
+    const int n = MultiByteToWideChar(codePage, 0, e.name.data(), static_cast<int>(e.name.size()), nullptr, 0);
+    if (n <= 0) return {};
+    std::wstring out(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(codePage, 0, e.name.data(), static_cast<int>(e.name.size()), out.data(), n);
+    return out;
+  }
+
+  struct Saved {
+    std::wstring target;
+    std::wstring copy;
+  };
+  std::wstring root_;        // the install folder, without a trailing backslash
+  std::wstring copyFolder_;  // the copies, beside the client's folder
+  std::vector<Saved> saved_;
+  std::vector<std::wstring> newFiles_;
+  std::vector<std::wstring> newFolders_;
+};
+
+// The extraction step of both paths: false when the archiver did not start or
+// ended with an error (2 and above; 1 is a warning).
+bool runExtraction() noexcept {
   const SetupState& s = state();
   DWORD exitCode = kArchiverNotStarted;
   runArchiver(runFolder() + L"\\" + kArchiveFileName, toWide(s.installDir + "\\"), L"", true, true, false, &exitCode);
   // The settings file alone cannot tell whether the extraction worked: on an
   // upgrade it is still there from the earlier installation, so a damaged
   // archive or a folder the archiver could not write would pass as success
-  // while the client's files stay old or half replaced. An archiver that did
-  // not start or ended with an error (2 and above; 1 is a warning) counts as
-  // a failed extraction on both paths.
+  // while the client's files stay old or half replaced.
   return exitCode < 2;
 }
 
-void createStartMenuEntries() noexcept {
-  const std::string folder = startMenuFolder();
-  CreateDirectoryW(toWide(folder).c_str(), nullptr);
-  createUrlShortcut(folder + "\\Tamilo官方网站.url", webRoot(kProductWebSite), "", "");
+// The settings file from before the extraction holds the user's own values
+// (the game folder, whatever the client stored); a settings file that the
+// archive brings along replaces it. The new file's keys are the product's and
+// stay; every other key of the earlier file comes back.
+void keepEarlierSettings(const std::wstring& earlier, const std::wstring& now) noexcept {
+  std::vector<wchar_t> sections(32 * 1024);
+  const DWORD n = GetPrivateProfileSectionNamesW(sections.data(), static_cast<DWORD>(sections.size()), earlier.c_str());
+  std::vector<wchar_t> lines(32 * 1024);
+  std::vector<wchar_t> present(8);
+  for (const wchar_t* section = sections.data(); section < sections.data() + n && *section;
+       section += wcslen(section) + 1) {
+    const DWORD m = GetPrivateProfileSectionW(section, lines.data(), static_cast<DWORD>(lines.size()), earlier.c_str());
+    for (const wchar_t* line = lines.data(); line < lines.data() + m && *line; line += wcslen(line) + 1) {
+      const wchar_t* equals = wcschr(line, L'=');
+      if (!equals || *line == L';') continue;
+      const std::wstring key(line, equals);
+      // A key of the new file, even an empty one, reads back as something
+      // other than this marker.
+      GetPrivateProfileStringW(section, key.c_str(), L"\x01", present.data(), static_cast<DWORD>(present.size()),
+                               now.c_str());
+      if (present[0] == L'\x01' && present[1] == L'\0') {
+        WritePrivateProfileStringW(section, key.c_str(), equals + 1, now.c_str());
+      }
+    }
+  }
 }
 
-// Shows the failure message and ends the process.
-void failInstallation(const char* text) noexcept {
+// A file outside the client's folder as it was before this run changed it.
+struct FileBefore {
+  std::wstring path;
+  std::optional<std::string> bytes;  // nothing: there was no such file
+};
+
+// A registry value as it was before this run changed it.
+struct ValueBefore {
+  HKEY root = nullptr;
+  std::wstring key;
+  std::wstring name;
+  bool existed = false;
+  DWORD type = 0;
+  std::vector<BYTE> data;
+};
+
+// What this run has made or replaced outside the client's folder: the
+// shortcuts, the start-menu folder and the autostart value. The custom page's
+// options write on the main thread while the job runs, hence the lock.
+struct RunChanges {
+  SRWLOCK lock = SRWLOCK_INIT;
+  bool failed = false;  // the run is being taken back: nothing more is made
+  std::vector<FileBefore> files;
+  std::vector<ValueBefore> values;
+  std::vector<std::wstring> folders;  // made by this run
+};
+
+RunChanges& runChanges() noexcept {
+  static RunChanges changes;
+  return changes;
+}
+
+class RunChangesLock {
+ public:
+  RunChangesLock() noexcept { AcquireSRWLockExclusive(&runChanges().lock); }
+  ~RunChangesLock() { ReleaseSRWLockExclusive(&runChanges().lock); }
+  RunChangesLock(const RunChangesLock&) = delete;
+  RunChangesLock& operator=(const RunChangesLock&) = delete;
+};
+
+// Under the lock: remembers `path` as it is now, once per run.
+void rememberFile(const std::wstring& path) noexcept {
+  RunChanges& c = runChanges();
+  for (const FileBefore& f : c.files) {
+    if (CompareStringOrdinal(f.path.c_str(), -1, path.c_str(), -1, TRUE) == CSTR_EQUAL) return;
+  }
+  c.files.push_back({path, GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES ? std::nullopt
+                                                                                      : readWholeFile(path)});
+}
+
+// Under the lock: remembers a registry value as it is now, once per run.
+void rememberValue(HKEY root, const std::wstring& key, const std::wstring& name) noexcept {
+  RunChanges& c = runChanges();
+  for (const ValueBefore& v : c.values) {
+    if (v.root == root && v.key == key && v.name == name) return;
+  }
+  ValueBefore before;
+  before.root = root;
+  before.key = key;
+  before.name = name;
+  HKEY handle = nullptr;
+  if (RegOpenKeyExW(root, key.c_str(), 0, KEY_QUERY_VALUE, &handle) == ERROR_SUCCESS) {
+    DWORD bytes = 0;
+    if (RegQueryValueExW(handle, name.c_str(), nullptr, &before.type, nullptr, &bytes) == ERROR_SUCCESS) {
+      before.data.resize(bytes);
+      before.existed = RegQueryValueExW(handle, name.c_str(), nullptr, &before.type, before.data.data(), &bytes) ==
+                       ERROR_SUCCESS;
+      before.data.resize(bytes);
+    }
+    RegCloseKey(handle);
+  }
+  c.values.push_back(std::move(before));
+}
+
+// Puts back everything the run made or replaced outside the client's folder;
+// from now on the options make nothing.
+void takeBackRunChanges() noexcept {
+  RunChangesLock locked;
+  RunChanges& c = runChanges();
+  c.failed = true;
+  for (auto f = c.files.rbegin(); f != c.files.rend(); ++f) {
+    if (f->bytes) {
+      writeWholeFile(f->path, *f->bytes);
+    } else {
+      DeleteFileW(f->path.c_str());
+    }
+  }
+  for (const ValueBefore& v : c.values) {
+    HKEY handle = nullptr;
+    if (RegOpenKeyExW(v.root, v.key.c_str(), 0, KEY_SET_VALUE, &handle) != ERROR_SUCCESS) continue;
+    if (v.existed) {
+      RegSetValueExW(handle, v.name.c_str(), 0, v.type, v.data.data(), static_cast<DWORD>(v.data.size()));
+    } else {
+      RegDeleteValueW(handle, v.name.c_str());
+    }
+    RegCloseKey(handle);
+  }
+  for (auto f = c.folders.rbegin(); f != c.folders.rend(); ++f) RemoveDirectoryW(f->c_str());
+}
+
+// The run's changes stay: nothing is remembered any more.
+void keepRunChanges() noexcept {
+  RunChangesLock locked;
+  RunChanges& c = runChanges();
+  c.files.clear();
+  c.values.clear();
+  c.folders.clear();
+}
+
+void createStartMenuEntries() noexcept {
+  RunChangesLock locked;
+  if (runChanges().failed) return;
+  const std::string folder = startMenuFolder();
+  if (CreateDirectoryW(toWide(folder).c_str(), nullptr)) runChanges().folders.push_back(toWide(folder));
+  const std::string url = folder + "\\Tamilo官方网站.url";
+  rememberFile(toWide(url));
+  createUrlShortcut(url, webRoot(kProductWebSite), "", "");
+}
+
+void deleteProtocolAndUninstallKeys() noexcept {
+  deleteRegistryKey(HKEY_CLASSES_ROOT, "tamilo\\shell\\open\\command");
+  deleteRegistryKey(HKEY_CLASSES_ROOT, "tamilo\\shell\\open");
+  deleteRegistryKey(HKEY_CLASSES_ROOT, "tamilo\\shell");
+  deleteRegistryKey(HKEY_CLASSES_ROOT, "tamilo\\DefaultIcon");
+  deleteRegistryKey(HKEY_CLASSES_ROOT, "tamilo");
+  deleteRegistryKey(HKEY_LOCAL_MACHINE, kUninstallKey);
+}
+
+// After a failure has been taken back: the message, the payload removed and
+// the process ended with the failure's exit code.
+DWORD failInstallation(const char* text, bool upgrade) noexcept {
   InstallHooks& hooks = installHooks();
   hooks.messageBox(state().hostWindowHandle, text, kFailureTitle, MB_OK | MB_ICONERROR);
-  hooks.endProcess(kExitInstallFailed);
-}
-
-void runUpgrade() noexcept {
-  const SetupState& s = state();
-  endRunningClient();
-  const bool extracted = extractPayload();
-  showProgress();
-  const std::string settings = s.installDir + kSettingsFile;
-  if (!extracted || !fileExists(settings)) {
-    deleteRegistryKey(HKEY_CLASSES_ROOT, "tamilo\\shell\\open\\command");
-    deleteRegistryKey(HKEY_CLASSES_ROOT, "tamilo\\shell\\open");
-    deleteRegistryKey(HKEY_CLASSES_ROOT, "tamilo\\shell");
-    deleteRegistryKey(HKEY_CLASSES_ROOT, "tamilo\\DefaultIcon");
-    deleteRegistryKey(HKEY_CLASSES_ROOT, "tamilo");
-    deleteRegistryKey(HKEY_LOCAL_MACHINE, kUninstallKey);
-    InstallHooks& hooks = installHooks();
-    hooks.messageBox(s.hostWindowHandle, kUpgradeFailedText, kFailureTitle, MB_OK | MB_ICONERROR);
+  if (upgrade) {
     // Let the box's owner finish whatever the closing sent this thread.
     const DWORD start = GetTickCount();
     MSG msg;
@@ -203,36 +591,81 @@ void runUpgrade() noexcept {
       }
       hooks.pause(1);
     }
-    hooks.endProcess(kExitInstallFailed);
-    return;
   }
+  deletePayload();
+  hooks.endProcess(kInstallFailedExitCode);
+  // Only reached when the process goes on (under test hooks): a later run
+  // starts with nothing remembered.
+  RunChangesLock locked;
+  RunChanges& c = runChanges();
+  c.failed = false;
+  c.files.clear();
+  c.values.clear();
+  c.folders.clear();
+  return kInstallFailedExitCode;
+}
+
+// Extraction, progress and the check of the result, both paths; true when
+// the client's files are in place. A failed run has been taken back when this
+// returns false.
+bool extractAndCheck(bool upgrade, bool* settingsKept) noexcept {
+  const SetupState& s = state();
+  const std::wstring settings = toWide(s.installDir + kSettingsFile);
+  ExtractionBackup backup;
+  const bool prepared =
+      backup.prepare(toWide(runFolder() + "\\" + kArchiveFileName), toWide(s.installDir)) ==
+      ExtractionBackup::Result::kReady;
+  const bool extracted = prepared && runExtraction();
+  if (!upgrade) createStartMenuEntries();
+  showProgress();
+  if (extracted && fileExists(s.installDir + kSettingsFile)) {
+    if (const std::wstring earlier = backup.copyOf(settings); !earlier.empty()) keepEarlierSettings(earlier, settings);
+    backup.commit();
+    return true;
+  }
+  if (prepared) backup.rollBack();
+  takeBackRunChanges();
+  *settingsKept = fileExists(s.installDir + kSettingsFile);
+  return false;
+}
+
+DWORD runUpgrade() noexcept {
+  const SetupState& s = state();
+  endRunningClient();
+  bool settingsKept = false;
+  if (!extractAndCheck(true, &settingsKept)) {
+    // The earlier installation is back as it was and stays registered; only
+    // one whose settings file is gone loses its registration.
+    if (!settingsKept) deleteProtocolAndUninstallKeys();
+    return failInstallation(kUpgradeFailedText, true);
+  }
+  const std::string settings = s.installDir + kSettingsFile;
   writeIni(settings, "版本", "当前", kProductVersion);
   writeIni(settings, "音效", "类", s.installDir + kSoundFile);
   createStartMenuEntries();
+  keepRunChanges();
   if (installHooks().slidePages) installHooks().slidePages(kProgressPage, kFinishedPage, true);
+  return 0;
 }
 
-void runFreshInstall() noexcept {
+DWORD runFreshInstall() noexcept {
   const SetupState& s = state();
-  const bool extracted = extractPayload();
-  createStartMenuEntries();
-  showProgress();
+  bool settingsKept = false;
+  if (!extractAndCheck(false, &settingsKept)) return failInstallation(kInstallFailedText, false);
   const std::string settings = s.installDir + kSettingsFile;
-  if (!extracted || !fileExists(settings)) {
-    failInstallation(kInstallFailedText);
-    return;
-  }
   writeIni(settings, "安装", "路径", s.gameDir + "\\tamilopc");
   writeIni(settings, "音效", "类", s.installDir + kSoundFile);
   for (const RegistryWrite& w : protocolHandlerWrites(s.installDir)) writeRegistry(w);
   for (const RegistryWrite& w : uninstallEntryWrites(s.installDir)) writeRegistry(w);
+  keepRunChanges();
   if (installHooks().slidePages) installHooks().slidePages(kProgressPage, kFinishedPage, true);
+  return 0;
 }
 
 }  // namespace
 
 InstallHooks& installHooks() noexcept {
-  static InstallHooks hooks{&defaultMessageBox, &defaultEndProcess, &defaultPause, nullptr, nullptr};
+  static InstallHooks hooks{&defaultMessageBox, &defaultEndProcess, &defaultPause, nullptr, nullptr, nullptr, nullptr};
   return hooks;
 }
 
@@ -275,21 +708,20 @@ std::string webRoot(const std::string& address) noexcept {
 
 std::string startMenuFolder() noexcept { return folderOf(CSIDL_PROGRAMS) + "\\Tamilo客户端"; }
 
-DWORD WINAPI runInstallJob(void*) noexcept {
-  if (clientInstalled()) {
-    runUpgrade();
-  } else {
-    runFreshInstall();
-  }
-  return 0;
-}
+DWORD WINAPI runInstallJob(void*) noexcept { return clientInstalled() ? runUpgrade() : runFreshInstall(); }
 
 void createDesktopShortcut() noexcept {
-  createShortcut(folderOf(CSIDL_DESKTOPDIRECTORY) + "\\Tamilo游戏", state().installDir + kClientExe,
-                 "Tamilo游戏资源聚合平台");
+  RunChangesLock locked;
+  if (runChanges().failed) return;
+  const std::string shortcut = folderOf(CSIDL_DESKTOPDIRECTORY) + "\\Tamilo游戏";
+  rememberFile(toWide(shortcut + ".lnk"));
+  createShortcut(shortcut, state().installDir + kClientExe, "Tamilo游戏资源聚合平台");
 }
 
 void setAutostart() noexcept {
+  RunChangesLock locked;
+  if (runChanges().failed) return;
+  rememberValue(HKEY_LOCAL_MACHINE, toWide(kRunKey), L"Tamilo");
   writeRegistry({HKEY_LOCAL_MACHINE, std::string(kRunKey) + "\\Tamilo", quoted(state().installDir + kClientExe)});
 }
 
@@ -410,7 +842,81 @@ bool createUrlShortcut(std::string path, const std::string& url, const std::stri
 
 void runProgram(const std::string& file, const std::string& parameters, int showMode) noexcept {
   const int show = showMode == 1 ? SW_HIDE : showMode == 2 ? SW_SHOWMINNOACTIVE : SW_SHOWNORMAL;
-  ShellExecuteW(nullptr, L"open", toWide(file).c_str(), toWide(parameters).c_str(), L"", show);
+  const std::wstring wideFile = toWide(file), wideParameters = toWide(parameters);
+  auto asDesktopUser = installHooks().startAsDesktopUser ? installHooks().startAsDesktopUser : &startAsDesktopUser;
+  if (asDesktopUser(wideFile, wideParameters, show)) return;
+  ShellExecuteW(nullptr, L"open", wideFile.c_str(), wideParameters.c_str(), L"", show);
+}
+
+bool startAsDesktopUser(const std::wstring& file, const std::wstring& parameters, int show) noexcept {
+  // The desktop's shell runs with the rights the user logged on with; a
+  // program it starts gets those, whatever token this process carries. The
+  // way to it: the desktop's shell window, its browser, the browser's view,
+  // the view's automation object and that object's application.
+  ComScope com;
+  IShellWindows* rawWindows = nullptr;
+  if (FAILED(CoCreateInstance(CLSID_ShellWindows, nullptr, CLSCTX_LOCAL_SERVER, IID_IShellWindows,
+                              reinterpret_cast<void**>(&rawWindows)))) {
+    return false;
+  }
+  ComPtr<IShellWindows> windows(rawWindows);
+  VARIANT noLocation;
+  VariantInit(&noLocation);
+  long desktopWindow = 0;
+  IDispatch* rawDesktop = nullptr;
+  if (windows->FindWindowSW(&noLocation, &noLocation, SWC_DESKTOP, &desktopWindow, SWFO_NEEDDISPATCH,
+                            &rawDesktop) != S_OK ||
+      !rawDesktop) {
+    return false;
+  }
+  ComPtr<IDispatch> desktop(rawDesktop);
+  IServiceProvider* rawServices = nullptr;
+  if (FAILED(desktop->QueryInterface(IID_IServiceProvider, reinterpret_cast<void**>(&rawServices)))) return false;
+  ComPtr<IServiceProvider> services(rawServices);
+  IShellBrowser* rawBrowser = nullptr;
+  if (FAILED(services->QueryService(SID_STopLevelBrowser, IID_IShellBrowser, reinterpret_cast<void**>(&rawBrowser)))) {
+    return false;
+  }
+  ComPtr<IShellBrowser> browser(rawBrowser);
+  IShellView* rawView = nullptr;
+  if (FAILED(browser->QueryActiveShellView(&rawView)) || !rawView) return false;
+  ComPtr<IShellView> view(rawView);
+  IDispatch* rawBackground = nullptr;
+  if (FAILED(view->GetItemObject(SVGIO_BACKGROUND, IID_IDispatch, reinterpret_cast<void**>(&rawBackground))) ||
+      !rawBackground) {
+    return false;
+  }
+  ComPtr<IDispatch> background(rawBackground);
+  IShellFolderViewDual* rawFolderView = nullptr;
+  if (FAILED(background->QueryInterface(IID_IShellFolderViewDual, reinterpret_cast<void**>(&rawFolderView)))) {
+    return false;
+  }
+  ComPtr<IShellFolderViewDual> folderView(rawFolderView);
+  IDispatch* rawApplication = nullptr;
+  if (FAILED(folderView->get_Application(&rawApplication)) || !rawApplication) return false;
+  ComPtr<IDispatch> application(rawApplication);
+  IShellDispatch2* rawShell = nullptr;
+  if (FAILED(application->QueryInterface(IID_IShellDispatch2, reinterpret_cast<void**>(&rawShell)))) return false;
+  ComPtr<IShellDispatch2> shell(rawShell);
+
+  UniqueBstr what(SysAllocString(file.c_str()));
+  UniqueBstr arguments(SysAllocString(parameters.c_str()));
+  UniqueBstr verb(SysAllocString(L"open"));
+  VARIANT args, folder, operation, showCommand;
+  VariantInit(&args);
+  args.vt = VT_BSTR;
+  args.bstrVal = arguments.get();
+  VariantInit(&folder);
+  folder.vt = VT_BSTR;
+  folder.bstrVal = nullptr;
+  VariantInit(&operation);
+  operation.vt = VT_BSTR;
+  operation.bstrVal = verb.get();
+  VariantInit(&showCommand);
+  showCommand.vt = VT_I4;
+  showCommand.lVal = show;
+  if (!what) return false;
+  return SUCCEEDED(shell->ShellExecute(what.get(), args, folder, operation, showCommand));
 }
 
 }  // namespace setup

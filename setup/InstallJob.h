@@ -22,6 +22,8 @@ inline constexpr char kProductWebSite[] = TAMILO_WEBSITE;
 inline constexpr char kUpgradeFailedText[] = "安装失败\r\n请检查安装目录、软件注册表是否设置正确.";
 inline constexpr char kInstallFailedText[] = "安装失败\r\n请检查安装目录是否设置正确.";
 inline constexpr char kFailureTitle[] = "错误";
+// The process's exit code after a failed installation; deployment tools read it.
+inline constexpr UINT kInstallFailedExitCode = 2;
 
 // What the job needs from outside itself. The defaults are the real thing;
 // tests replace them to see a message instead of a blocking box, to keep the
@@ -35,6 +37,11 @@ struct InstallHooks {
   void (*setProgressPosition)(engine::ControlRef bar, int position) noexcept;
   // The wizard's page slide (from page, to page, forward).
   void (*slidePages)(int from, int to, bool forward) noexcept;
+  // Bytes free to the caller on the volume of `folder`; null: asks the system.
+  ULONGLONG (*freeBytes)(const std::wstring& folder) noexcept;
+  // Starts a program as the desktop's user; false when that way is not
+  // available (runProgram then starts it itself). Null: startAsDesktopUser.
+  bool (*startAsDesktopUser)(const std::wstring& file, const std::wstring& parameters, int show) noexcept;
 };
 [[nodiscard]] InstallHooks& installHooks() noexcept;
 
@@ -55,10 +62,15 @@ struct RegistryWrite {
 
 // The install job's thread routine (no argument): the upgrade path when the
 // client is installed, else the fresh path. Ends by sliding to the finished
-// page, or by ending the process after a failure message.
+// page and returning 0, or after a failure by putting back what the run
+// changed, showing the failure message, removing the payload and ending the
+// process with kInstallFailedExitCode (which it returns when the process
+// goes on, as it does under test hooks).
 DWORD WINAPI runInstallJob(void* unused) noexcept;
 
 // The two options of the custom page, run next to the job on the main thread.
+// What they replace is remembered so that a failed job can put it back; once
+// the job has failed they make nothing.
 void createDesktopShortcut() noexcept;
 void setAutostart() noexcept;
 
@@ -75,7 +87,15 @@ bool createShortcut(const std::string& path, const std::string& target, const ch
 bool createUrlShortcut(std::string path, const std::string& url, const std::string& iconLocation,
                        const std::string& hotKey) noexcept;
 
-// ShellExecute "open"; show mode 0 normal, 1 hidden, 2 minimised without activation.
+// Opens `file` as the desktop's user would: through the shell that runs the
+// desktop, so the program gets the user's normal rights and not the setup's
+// elevated ones; by ShellExecute when that shell cannot be reached. Show
+// mode 0 normal, 1 hidden, 2 minimised without activation.
 void runProgram(const std::string& file, const std::string& parameters, int showMode) noexcept;
+
+// Asks the shell that runs the desktop (its ShellExecute, reached from the
+// desktop's shell window) to open `file` with the `show` command; false when
+// the desktop shell or one of its interfaces is not available.
+[[nodiscard]] bool startAsDesktopUser(const std::wstring& file, const std::wstring& parameters, int show) noexcept;
 
 }  // namespace setup

@@ -5,6 +5,8 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,6 +37,25 @@ std::string registryText(HKEY root, const char* path) {
 
 using testing_support::removeTree;
 
+// The file's bytes as text; "<none>" when it cannot be read.
+std::string fileText(const std::string& path) {
+  HANDLE f = CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return "<none>";
+  std::string bytes(GetFileSize(f, nullptr), '\0');
+  DWORD n = 0;
+  if (!bytes.empty()) ReadFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr);
+  CloseHandle(f);
+  return bytes;
+}
+
+void writeText(const std::string& path, const std::string& text) {
+  HANDLE f = CreateFileW(wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  DWORD n = 0;
+  WriteFile(f, text.data(), static_cast<DWORD>(text.size()), &n, nullptr);
+  CloseHandle(f);
+}
+
 std::string specialFolder(int csidl) {
   wchar_t path[MAX_PATH] = {};
   SHGetFolderPathW(nullptr, csidl, nullptr, 0, path);
@@ -46,6 +67,7 @@ struct Seen {
   std::vector<std::pair<std::string, std::string>> messages;  // text, title
   UINT messageType = 0;
   int processEnds = 0;
+  UINT exitCode = 0;
   std::vector<int> positions;
   std::vector<std::pair<int, int>> slides;
   size_t positionsBeforeSlide = 0;
@@ -56,7 +78,10 @@ int recordMessage(HWND, const char* text, const char* title, UINT type) noexcept
   seen.messageType = type;
   return IDOK;
 }
-void recordEnd(UINT) noexcept { ++seen.processEnds; }
+void recordEnd(UINT code) noexcept {
+  ++seen.processEnds;
+  seen.exitCode = code;
+}
 void noPause(DWORD) noexcept {}
 void recordPosition(engine::ControlRef, int position) noexcept { seen.positions.push_back(position); }
 void recordSlide(int from, int to, bool forward) noexcept {
@@ -83,7 +108,7 @@ class InstallJobTest : public ::testing::Test {
     s.hostWindowHandle = nullptr;
     s.progressBar = 77;  // any non-zero reference: the hook receives it
     seen = Seen{};
-    setup::installHooks() = {&recordMessage, &recordEnd, &noPause, &recordPosition, &recordSlide};
+    setup::installHooks() = {&recordMessage, &recordEnd, &noPause, &recordPosition, &recordSlide, nullptr, nullptr};
     cleanRegistry();
   }
   void TearDown() override {
@@ -100,14 +125,14 @@ class InstallJobTest : public ::testing::Test {
   std::string settings() const { return setup::state().installDir + "\\tamilo\\tamilopc\\pcaz1.ini"; }
   std::string client() const { return setup::state().installDir + "\\tamilo\\tamilopcd.exe"; }
 
-  void runJob() {
+  DWORD runJob() {
     seen = Seen{};
-    setup::runInstallJob(nullptr);
+    return setup::runInstallJob(nullptr);
   }
 
   void installFresh() {
     setup::writePayload();
-    runJob();
+    EXPECT_EQ(runJob(), 0u);
     ASSERT_TRUE(seen.messages.empty()) << seen.messages[0].first;
   }
 
@@ -188,8 +213,9 @@ TEST_F(InstallJobTest, AnUpgradeEndsTheRunningClientAndKeepsTheUsersSettings) {
   EXPECT_EQ(seen.positions.size(), 100u);
 }
 
-// Every way an installation fails ends with its path's message and the
-// process's end; an upgrade also takes back its registration.
+// Every way an installation fails ends with its path's message, the payload
+// removed and the process's end with exit code 2; an upgrade keeps its
+// registration unless its settings file is gone.
 TEST_F(InstallJobTest, FailuresShowTheirPathsMessageAndEndTheProcess) {
   const std::string freshText = ansi936(u8"安装失败\r\n请检查安装目录是否设置正确.");
   const std::string upgradeText = ansi936(u8"安装失败\r\n请检查安装目录、软件注册表是否设置正确.");
@@ -200,12 +226,13 @@ TEST_F(InstallJobTest, FailuresShowTheirPathsMessageAndEndTheProcess) {
     Payload payload;
     bool settingsBefore;  // a settings file from an earlier installation
     std::string text;
+    bool keysKept;
   } cases[] = {
-      {"fresh, no payload written", false, kNone, false, freshText},
+      {"fresh, no payload written", false, kNone, false, freshText, false},
       // The settings file alone would call these successes.
-      {"fresh, damaged archive over an old folder", false, kDamaged, true, freshText},
-      {"upgrade, damaged archive", true, kDamaged, true, upgradeText},
-      {"upgrade, archive without settings into an empty folder", true, kGood, false, upgradeText},
+      {"fresh, damaged archive over an old folder", false, kDamaged, true, freshText, false},
+      {"upgrade, damaged archive", true, kDamaged, true, upgradeText, true},
+      {"upgrade, archive without settings into an empty folder", true, kGood, false, upgradeText, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -242,21 +269,28 @@ TEST_F(InstallJobTest, FailuresShowTheirPathsMessageAndEndTheProcess) {
       WriteFile(f, "PK damaged", 10, &n, nullptr);
       CloseHandle(f);
     }
-    runJob();
+    const std::string settingsBefore = c.settingsBefore ? fileText(settings()) : "<none>";
+    EXPECT_EQ(runJob(), 2u);
     ASSERT_EQ(seen.messages.size(), 1u);
     EXPECT_EQ(seen.messages[0].first, c.text);
     EXPECT_EQ(seen.messages[0].second, ansi936(u8"错误"));
     EXPECT_EQ(seen.messageType, static_cast<UINT>(MB_OK | MB_ICONERROR));
     EXPECT_EQ(seen.processEnds, 1);
+    EXPECT_EQ(seen.exitCode, 2u);
     EXPECT_TRUE(seen.slides.empty());
-    // The fresh path touches no key; the upgrade path removes its own.
-    EXPECT_EQ(registryText(HKEY_CLASSES_ROOT, "tamilo\\"), "<none>");
-    EXPECT_EQ(registryText(HKEY_CLASSES_ROOT, "tamilo\\DefaultIcon\\"), "<none>");
+    EXPECT_FALSE(exists(setup::state().runFolder + "\\tamilo.rar"));
+    EXPECT_FALSE(exists(setup::state().runFolder + "\\rarshow.exe"));
+    EXPECT_EQ(c.settingsBefore ? fileText(settings()) : "<none>", settingsBefore);
+    // The fresh path touches no key; a failed upgrade keeps the earlier
+    // installation's unless its settings file is gone.
+    EXPECT_EQ(registryText(HKEY_CLASSES_ROOT, "tamilo\\"),
+              c.keysKept ? std::string("URL:tamilo Protocol Handler") : std::string("<none>"));
+    EXPECT_EQ(registryText(HKEY_CLASSES_ROOT, "tamilo\\DefaultIcon\\"), c.keysKept ? client() : "<none>");
     HKEY key = nullptr;
-    EXPECT_NE(RegOpenKeyExW(HKEY_LOCAL_MACHINE,
+    EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE,
                             wide(std::string(kUninstallKey).substr(0, strlen(kUninstallKey) - 1)).c_str(), 0,
-                            KEY_READ, &key),
-              ERROR_SUCCESS);
+                            KEY_READ, &key) == ERROR_SUCCESS,
+              c.keysKept);
     if (key) RegCloseKey(key);
   }
 }
@@ -320,6 +354,221 @@ TEST_F(InstallJobTest, ShortcutsOnTheDesktopAndInTheStartMenuAndTheFinishStep) {
   TerminateProcess(process, 0);
   WaitForSingleObject(process, 5000);
   CloseHandle(process);
+}
+
+// What an earlier installation has beside the client's folder: the values
+// the job could change or remove, each read back as text.
+std::vector<std::string> registrationNow() {
+  std::vector<std::string> now;
+  for (const char* path : {"tamilo\\", "tamilo\\URL Protocol", "tamilo\\DefaultIcon\\", "tamilo\\shell\\open\\command\\"}) {
+    now.push_back(registryText(HKEY_CLASSES_ROOT, path));
+  }
+  for (const char* name : {"DisplayIcon", "DisplayName", "UninstallString"}) {
+    now.push_back(registryText(HKEY_LOCAL_MACHINE, (std::string(kUninstallKey) + name).c_str()));
+  }
+  now.push_back(registryText(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run\\Tamilo"));
+  return now;
+}
+
+// Every file below `folder` with its contents, by path relative to it.
+void listFiles(const std::string& folder, const std::string& prefix, std::vector<std::pair<std::string, std::string>>& out) {
+  WIN32_FIND_DATAW d;
+  HANDLE h = FindFirstFileW(wide(folder + "\\*").c_str(), &d);
+  if (h == INVALID_HANDLE_VALUE) return;
+  do {
+    const std::string name = engine::toAnsiString(d.cFileName);
+    if (name == "." || name == "..") continue;
+    if (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      out.emplace_back(prefix + name + "\\", "");
+      listFiles(folder + "\\" + name, prefix + name + "\\", out);
+    } else {
+      const std::string bytes = fileText(folder + "\\" + name);  // by size and digest: binaries print badly
+      out.emplace_back(prefix + name, std::to_string(bytes.size()) + " bytes, " +
+                                          std::to_string(std::hash<std::string>()(bytes)));
+    }
+  } while (FindNextFileW(h, &d));
+  FindClose(h);
+}
+std::vector<std::pair<std::string, std::string>> filesBelow(const std::string& folder) {
+  std::vector<std::pair<std::string, std::string>> out;
+  listFiles(folder, "", out);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::string desktopShortcut() { return specialFolder(CSIDL_DESKTOPDIRECTORY) + ansi936(u8"\\Tamilo游戏.lnk"); }
+
+// A file of the installation held open by someone else for the length of a
+// run: read sharing only, as a running program holds its image, or none.
+class HeldOpen {
+ public:
+  HeldOpen(const std::string& path, DWORD sharing)
+      : handle_(CreateFileW(wide(path).c_str(), GENERIC_READ, sharing, nullptr, OPEN_EXISTING, 0, nullptr)) {}
+  ~HeldOpen() {
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+  }
+  HeldOpen(const HeldOpen&) = delete;
+  HeldOpen& operator=(const HeldOpen&) = delete;
+  [[nodiscard]] bool held() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+ private:
+  HANDLE handle_;
+};
+
+// An upgrade that cannot replace a file in the middle of the archive (its
+// second entry, the updater, held open by someone else) or cannot even copy
+// it leaves the earlier installation as it was: every file, the settings,
+// the registration and the options the wizard set while it ran.
+TEST_F(InstallJobTest, AFailedUpgradeLeavesTheEarlierInstallationAsItWas) {
+  const struct {
+    const char* what;
+    DWORD sharing;
+  } cases[] = {
+      {"updater in use (read sharing only)", FILE_SHARE_READ},
+      {"updater opened with no sharing", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    cleanRegistry();
+    removeTree(wide(setup::state().installDir));
+    installFresh();
+    const std::string dir = setup::state().installDir + "\\tamilo";
+    // An earlier version: other bytes in every file, one file it did not
+    // have, a file of the user's, the user's settings.
+    for (const char* file : {"\\tamilopcd.exe", "\\tamiloupdate.exe", "\\images\\download.wav"}) {
+      writeText(dir + file, std::string("earlier ") + file);
+    }
+    DeleteFileW(wide(dir + "\\Uninstall.exe").c_str());
+    writeText(dir + "\\user.dat", "the user's");
+    WritePrivateProfileStringW(L"安装", L"路径", L"F:\\Lib\\tamilopc", wide(settings()).c_str());
+    WritePrivateProfileStringW(L"版本", L"当前", L"1.0.0", wide(settings()).c_str());
+    writeText(desktopShortcut(), "the user's shortcut");
+    const auto filesBefore = filesBelow(setup::state().installDir);
+    const auto registrationBefore = registrationNow();
+
+    setup::writePayload();  // the upgrade archive
+    {
+      HeldOpen updater(dir + "\\tamiloupdate.exe", c.sharing);
+      ASSERT_TRUE(updater.held());
+      setup::createDesktopShortcut();  // the wizard's options, made while the job runs
+      setup::setAutostart();
+      EXPECT_EQ(runJob(), 2u);
+    }
+
+    ASSERT_EQ(seen.messages.size(), 1u);
+    EXPECT_EQ(seen.messages[0].first, ansi936(u8"安装失败\r\n请检查安装目录、软件注册表是否设置正确."));
+    EXPECT_EQ(seen.exitCode, 2u);
+    EXPECT_EQ(filesBelow(setup::state().installDir), filesBefore) << "files, settings and no copies left behind";
+    EXPECT_EQ(registrationNow(), registrationBefore);
+    EXPECT_EQ(fileText(desktopShortcut()), "the user's shortcut");
+    EXPECT_FALSE(exists(setup::state().runFolder + "\\tamilo.rar"));
+  }
+  DeleteFileW(wide(desktopShortcut()).c_str());
+}
+
+// Too little room for the copies and the new files: the upgrade does not
+// start, and nothing changes.
+TEST_F(InstallJobTest, AnUpgradeWithoutRoomForItsCopiesChangesNothing) {
+  installFresh();
+  const std::string dir = setup::state().installDir + "\\tamilo";
+  writeText(dir + "\\tamilopcd.exe", "earlier client");
+  const auto filesBefore = filesBelow(setup::state().installDir);
+  setup::writePayload();
+  setup::installHooks().freeBytes = [](const std::wstring&) noexcept -> ULONGLONG { return 4096; };
+  EXPECT_EQ(runJob(), 2u);
+  setup::installHooks().freeBytes = nullptr;
+  ASSERT_EQ(seen.messages.size(), 1u);
+  EXPECT_EQ(filesBelow(setup::state().installDir), filesBefore);
+  EXPECT_EQ(registryText(HKEY_CLASSES_ROOT, "tamilo\\DefaultIcon\\"), client());
+}
+
+// A fresh installation that fails part-way takes back what it made (files,
+// folders, shortcuts, the start-menu folder, the autostart value) and keeps
+// what was there before it, byte for byte.
+TEST_F(InstallJobTest, AFailedFreshInstallationRemovesWhatItMade) {
+  const std::string dir = setup::state().installDir + "\\tamilo";
+  SHCreateDirectoryExW(nullptr, wide(dir + "\\tamilopc").c_str(), nullptr);
+  writeText(dir + "\\tamiloupdate.exe", "left from before");
+  writeText(dir + "\\tamilopc\\pcaz1.ini", ansi936(u8"[安装]\r\n路径=F:\\Lib\\tamilopc\r\n[用户]\r\n名=someone\r\n"));
+  writeText(dir + "\\user.dat", "the user's");
+  const auto filesBefore = filesBelow(setup::state().installDir);
+  DeleteFileW(wide(desktopShortcut()).c_str());
+  removeTree(wide(setup::startMenuFolder()));
+  RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", L"Tamilo");
+
+  setup::writePayload();  // the full archive
+  {
+    HeldOpen updater(dir + "\\tamiloupdate.exe", FILE_SHARE_READ);
+    ASSERT_TRUE(updater.held());
+    setup::createDesktopShortcut();
+    setup::setAutostart();
+    EXPECT_EQ(runJob(), 2u);
+  }
+
+  ASSERT_EQ(seen.messages.size(), 1u);
+  EXPECT_EQ(seen.messages[0].first, ansi936(u8"安装失败\r\n请检查安装目录是否设置正确."));
+  EXPECT_EQ(filesBelow(setup::state().installDir), filesBefore);
+  EXPECT_FALSE(exists(desktopShortcut()));
+  EXPECT_FALSE(exists(setup::startMenuFolder()));
+  EXPECT_EQ(registryText(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run\\Tamilo"), "<none>");
+  EXPECT_EQ(registryText(HKEY_CLASSES_ROOT, "tamilo\\"), "<none>");
+
+  // A later run starts afresh.
+  installFresh();
+  setup::createDesktopShortcut();
+  EXPECT_TRUE(exists(desktopShortcut()));
+  DeleteFileW(wide(desktopShortcut()).c_str());
+}
+
+// A fresh installation over a folder that still holds settings keeps the
+// user's own values; the archive's file brings the product's.
+TEST_F(InstallJobTest, ARepeatedInstallationKeepsTheUsersSettings) {
+  const std::string dir = setup::state().installDir + "\\tamilo";
+  SHCreateDirectoryExW(nullptr, wide(dir + "\\tamilopc").c_str(), nullptr);
+  writeText(settings(), ansi936(u8"[版本]\r\n当前=1.0.0\r\n[用户]\r\n名=someone\r\n[窗口]\r\n宽=1280\r\n"));
+  setup::state().gameDir = "E:\\Games";
+  installFresh();
+  setup::state().gameDir = "D:";
+  EXPECT_EQ(readIni(settings(), L"用户", L"名"), L"someone");
+  EXPECT_EQ(readIni(settings(), L"窗口", L"宽"), L"1280");
+  EXPECT_EQ(readIni(settings(), L"版本", L"当前"), L"1.5.4");
+  EXPECT_EQ(readIni(settings(), L"安装", L"路径"), L"E:\\Games\\tamilopc");
+  EXPECT_EQ(readIni(settings(), L"音效", L"类"), wide(setup::state().installDir + "\\tamilo\\images\\download.wav"));
+}
+
+// Waits for the client's window; ends the client. False when none came.
+bool endStartedClient() {
+  HWND started = nullptr;
+  for (int i = 0; i < 200 && !started; ++i) {
+    started = FindWindowW(nullptr, L"tamilopcd.exe");
+    if (!started) Sleep(50);
+  }
+  if (!started) return false;
+  DWORD pid = 0;
+  GetWindowThreadProcessId(started, &pid);
+  HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid);
+  TerminateProcess(process, 0);
+  WaitForSingleObject(process, 5000);
+  CloseHandle(process);
+  return true;
+}
+
+// Starting the client asks the desktop's shell; when that is not there,
+// ShellExecute starts it all the same.
+TEST_F(InstallJobTest, TheClientStartsThroughTheDesktopShellOrWithoutIt) {
+  installFresh();
+  EXPECT_TRUE(setup::startAsDesktopUser(wide(client()), L"", SW_SHOWNORMAL));
+  EXPECT_TRUE(endStartedClient()) << "the desktop's shell";
+
+  static int asked = 0;
+  setup::installHooks().startAsDesktopUser = [](const std::wstring&, const std::wstring&, int) noexcept {
+    ++asked;
+    return false;
+  };
+  setup::runProgram(client(), "", 0);
+  setup::installHooks().startAsDesktopUser = nullptr;
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(endStartedClient()) << "ShellExecute";
 }
 
 }  // namespace

@@ -161,3 +161,135 @@ TEST_F(WizardEndToEnd, TheCloseButtonOnTheCustomPageRemovesThePayload) {
 }
 
 }  // namespace
+
+// Failed installations end to end: what a failed run must leave behind, and
+// the exit code deployment tools read.
+namespace {
+
+// Every file and folder below `folder` with its size and digest, by relative path.
+void listTree(const std::wstring& folder, const std::wstring& prefix,
+              std::vector<std::pair<std::wstring, std::wstring>>& out) {
+  WIN32_FIND_DATAW d;
+  HANDLE h = FindFirstFileW((folder + L"\\*").c_str(), &d);
+  if (h == INVALID_HANDLE_VALUE) return;
+  do {
+    const std::wstring name = d.cFileName;
+    if (name == L"." || name == L"..") continue;
+    if (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      out.emplace_back(prefix + name + L"\\", L"");
+      listTree(folder + L"\\" + name, prefix + name + L"\\", out);
+    } else {
+      const std::vector<unsigned char> bytes = testing_support::readFile(folder + L"\\" + name);
+      out.emplace_back(prefix + name, std::to_wstring(bytes.size()) + L" bytes, " +
+                                          std::to_wstring(std::hash<std::string>()(std::string(bytes.begin(), bytes.end()))));
+    }
+  } while (FindNextFileW(h, &d));
+  FindClose(h);
+}
+std::vector<std::pair<std::wstring, std::wstring>> treeOf(const std::wstring& folder) {
+  std::vector<std::pair<std::wstring, std::wstring>> out;
+  listTree(folder, L"", out);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+void writeBytes(const std::wstring& path, const std::string& text) {
+  HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  DWORD n = 0;
+  WriteFile(f, text.data(), static_cast<DWORD>(text.size()), &n, nullptr);
+  CloseHandle(f);
+}
+
+// The registration an installation has, as text.
+std::vector<std::wstring> registration() {
+  return {readValue(HKEY_CLASSES_ROOT, L"tamilo", nullptr),
+          readValue(HKEY_CLASSES_ROOT, L"tamilo\\DefaultIcon", nullptr),
+          readValue(HKEY_CLASSES_ROOT, L"tamilo\\shell\\open\\command", nullptr),
+          readValue(HKEY_LOCAL_MACHINE, kUninstallKey, L"DisplayName"),
+          readValue(HKEY_LOCAL_MACHINE, kUninstallKey, L"UninstallString"),
+          readValue(HKEY_LOCAL_MACHINE, kRunKey, L"Tamilo")};
+}
+
+// Copies the setup leaves beside the client's folder.
+bool backupLeftBehind() {
+  WIN32_FIND_DATAW d;
+  HANDLE h = FindFirstFileW((std::wstring(kInstallDir) + L"\\tamilo-backup-*").c_str(), &d);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  FindClose(h);
+  return true;
+}
+
+// A quick installation that fails: the failure box's text; the process's
+// exit code in `exitCode`.
+std::wstring failedQuickInstallation(SetupRun& run, DWORD* exitCode) {
+  if (!run.start()) return L"<not started>";
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, run.pid());
+  run.click(kQuickX, kQuickY);
+  const std::wstring text = takeFailureBox(run.pid(), nullptr);
+  WaitForSingleObject(process, 20000);
+  GetExitCodeProcess(process, exitCode);
+  CloseHandle(process);
+  return text;
+}
+
+TEST_F(WizardEndToEnd, AnUpgradeThatFailsPartWayLeavesTheEarlierInstallationAsItWas) {
+  const std::wstring client = std::wstring(kInstallDir) + L"\\tamilo";
+  {
+    SetupRun run;
+    ASSERT_TRUE(run.start());
+    run.click(kQuickX, kQuickY);
+    ASSERT_TRUE(waitFor([] { return readValue(HKEY_CLASSES_ROOT, kProtocolKey, nullptr) != L"<none>"; }, 60000));
+    Sleep(1000);
+    run.clickClose();
+    ASSERT_TRUE(run.ended());
+  }
+  // An earlier version of every file the upgrade replaces, and the user's settings.
+  for (const wchar_t* file : {L"\\tamilopcd.exe", L"\\tamiloupdate.exe", L"\\images\\download.wav"}) {
+    writeBytes(client + file, "earlier");
+  }
+  WritePrivateProfileStringW(wide(u8"安装").c_str(), wide(u8"路径").c_str(), L"F:\\Lib\\tamilopc",
+                             (client + L"\\tamilopc\\pcaz1.ini").c_str());
+  const auto filesBefore = treeOf(client);
+  const auto registrationBefore = registration();
+  const std::wstring shortcut = folderOf(CSIDL_DESKTOPDIRECTORY) + L"\\" + wide(u8"Tamilo游戏.lnk");
+  const std::vector<unsigned char> shortcutBefore = testing_support::readFile(shortcut);
+
+  // The updater is in use: the archive's second entry cannot be replaced.
+  HANDLE updater = CreateFileW((client + L"\\tamiloupdate.exe").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(updater, INVALID_HANDLE_VALUE);
+  SetupRun run;
+  DWORD exitCode = 0;
+  EXPECT_EQ(failedQuickInstallation(run, &exitCode), wide(u8"安装失败\r\n请检查安装目录、软件注册表是否设置正确."));
+  CloseHandle(updater);
+  EXPECT_EQ(exitCode, 2u);
+  EXPECT_EQ(treeOf(client), filesBefore) << "the client's files and settings as they were";
+  EXPECT_EQ(registration(), registrationBefore);
+  EXPECT_EQ(testing_support::readFile(shortcut), shortcutBefore);
+  EXPECT_FALSE(backupLeftBehind());
+  EXPECT_FALSE(run.payloadPresent());
+}
+
+TEST_F(WizardEndToEnd, AFreshInstallationThatFailsPartWayRemovesWhatItMade) {
+  // A folder left from before with one file in use: the archive's second entry.
+  const std::wstring client = std::wstring(kInstallDir) + L"\\tamilo";
+  CreateDirectoryW(client.c_str(), nullptr);
+  writeBytes(client + L"\\tamiloupdate.exe", "left from before");
+  const auto filesBefore = treeOf(client);
+  HANDLE updater = CreateFileW((client + L"\\tamiloupdate.exe").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(updater, INVALID_HANDLE_VALUE);
+  SetupRun run;
+  DWORD exitCode = 0;
+  EXPECT_EQ(failedQuickInstallation(run, &exitCode), wide(u8"安装失败\r\n请检查安装目录是否设置正确."));
+  CloseHandle(updater);
+  EXPECT_EQ(exitCode, 2u);
+  EXPECT_EQ(treeOf(client), filesBefore) << "only what was there before";
+  EXPECT_FALSE(exists(folderOf(CSIDL_DESKTOPDIRECTORY) + L"\\" + wide(u8"Tamilo游戏.lnk")));
+  EXPECT_FALSE(exists(folderOf(CSIDL_PROGRAMS) + L"\\" + wide(u8"Tamilo客户端")));
+  EXPECT_EQ(readValue(HKEY_CLASSES_ROOT, L"tamilo", nullptr), L"<none>");
+  EXPECT_FALSE(backupLeftBehind());
+  EXPECT_FALSE(run.payloadPresent());
+}
+
+}  // namespace
