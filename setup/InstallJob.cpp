@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <type_traits>
 
 #include "archiver/ZipDirectory.h"
 
@@ -47,6 +48,16 @@ struct HandleCloser {
   }
 };
 using UniqueHandle = std::unique_ptr<void, HandleCloser>;
+
+struct FindCloser {
+  void operator()(HANDLE h) const noexcept { FindClose(h); }
+};
+using UniqueFind = std::unique_ptr<void, FindCloser>;
+
+struct KeyCloser {
+  void operator()(HKEY key) const noexcept { RegCloseKey(key); }
+};
+using UniqueKey = std::unique_ptr<std::remove_pointer_t<HKEY>, KeyCloser>;
 
 struct ComReleaser {
   void operator()(IUnknown* p) const noexcept { p->Release(); }
@@ -192,8 +203,9 @@ bool createFolders(const std::wstring& path) noexcept {
 // is removed itself, never followed.
 void deleteTree(const std::wstring& folder) noexcept {
   WIN32_FIND_DATAW found{};
-  HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
-  if (search != INVALID_HANDLE_VALUE) {
+  HANDLE first = FindFirstFileW((folder + L"\\*").c_str(), &found);
+  if (first != INVALID_HANDLE_VALUE) {
+    UniqueFind search(first);
     do {
       const std::wstring name = found.cFileName;
       if (name == L"." || name == L"..") continue;
@@ -208,8 +220,7 @@ void deleteTree(const std::wstring& folder) noexcept {
       } else {
         deleteTree(path);
       }
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
+    } while (FindNextFileW(search.get(), &found));
   }
   RemoveDirectoryW(folder.c_str());
 }
@@ -507,16 +518,16 @@ void rememberValue(HKEY root, const std::wstring& key, const std::wstring& name)
   before.root = root;
   before.key = key;
   before.name = name;
-  HKEY handle = nullptr;
-  if (RegOpenKeyExW(root, key.c_str(), 0, KEY_QUERY_VALUE, &handle) == ERROR_SUCCESS) {
+  HKEY opened = nullptr;
+  if (RegOpenKeyExW(root, key.c_str(), 0, KEY_QUERY_VALUE, &opened) == ERROR_SUCCESS) {
+    UniqueKey handle(opened);
     DWORD bytes = 0;
-    if (RegQueryValueExW(handle, name.c_str(), nullptr, &before.type, nullptr, &bytes) == ERROR_SUCCESS) {
+    if (RegQueryValueExW(handle.get(), name.c_str(), nullptr, &before.type, nullptr, &bytes) == ERROR_SUCCESS) {
       before.data.resize(bytes);
-      before.existed = RegQueryValueExW(handle, name.c_str(), nullptr, &before.type, before.data.data(), &bytes) ==
-                       ERROR_SUCCESS;
+      before.existed = RegQueryValueExW(handle.get(), name.c_str(), nullptr, &before.type, before.data.data(),
+                                        &bytes) == ERROR_SUCCESS;
       before.data.resize(bytes);
     }
-    RegCloseKey(handle);
   }
   c.values.push_back(std::move(before));
 }
@@ -535,14 +546,14 @@ void takeBackRunChanges() noexcept {
     }
   }
   for (const ValueBefore& v : c.values) {
-    HKEY handle = nullptr;
-    if (RegOpenKeyExW(v.root, v.key.c_str(), 0, KEY_SET_VALUE, &handle) != ERROR_SUCCESS) continue;
+    HKEY opened = nullptr;
+    if (RegOpenKeyExW(v.root, v.key.c_str(), 0, KEY_SET_VALUE, &opened) != ERROR_SUCCESS) continue;
+    UniqueKey handle(opened);
     if (v.existed) {
-      RegSetValueExW(handle, v.name.c_str(), 0, v.type, v.data.data(), static_cast<DWORD>(v.data.size()));
+      RegSetValueExW(handle.get(), v.name.c_str(), 0, v.type, v.data.data(), static_cast<DWORD>(v.data.size()));
     } else {
-      RegDeleteValueW(handle, v.name.c_str());
+      RegDeleteValueW(handle.get(), v.name.c_str());
     }
-    RegCloseKey(handle);
   }
   for (auto f = c.folders.rbegin(); f != c.folders.rend(); ++f) RemoveDirectoryW(f->c_str());
 }
