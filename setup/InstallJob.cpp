@@ -624,7 +624,7 @@ bool extractAndCheck(bool upgrade, bool* settingsKept) noexcept {
   const std::wstring settings = toWide(s.installDir + kSettingsFile);
   ExtractionBackup backup;
   const bool prepared =
-      backup.prepare(toWide(runFolder() + "\\" + kArchiveFileName), toWide(s.installDir)) ==
+      backup.prepare(runFolder() + L"\\" + kArchiveFileName, toWide(s.installDir)) ==
       ExtractionBackup::Result::kReady;
   const bool extracted = prepared && runExtraction();
   if (!upgrade) createStartMenuEntries();
