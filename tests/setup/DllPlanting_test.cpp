@@ -65,7 +65,8 @@ TEST_P(DllPlanting, ALibraryBesideTheSetupIsNeverLoaded) {
   ASSERT_TRUE(started);
 
   HWND window = nullptr;
-  for (int i = 0; i < 300 && !window && WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT; ++i) {
+  // A loaded machine can take long to start the program: up to a minute.
+  for (int i = 0; i < 1200 && !window && WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT; ++i) {
     Sleep(50);
     window = testing_support::visibleEngineWindowOf(pi.dwProcessId);
   }

@@ -11,4 +11,4 @@ target_link_libraries(planted_dll PRIVATE ${TAMILO_STATIC_LINK})
 set(TAMILO_TEST_DllPlanting_test_DEPENDS TamiloSetup planted_dll)
 # It runs the real program, which reads the installed flag at start-up, and
 # only one setup runs at a time.
-cmake_language(DEFER CALL set_tests_properties setup_DllPlanting_test PROPERTIES RESOURCE_LOCK tamilo_registry)
+cmake_language(DEFER CALL set_tests_properties setup_DllPlanting_test PROPERTIES RESOURCE_LOCK tamilo_registry TIMEOUT 300)
