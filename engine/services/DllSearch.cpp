@@ -67,6 +67,11 @@ HMODULE loadSystemLibrary(const wchar_t* name) noexcept {
 
 HMODULE loadSystemLibrary(const char* name) noexcept {
   if (!name) return nullptr;
+  // System libraries have ASCII names; anything else (a damaged import
+  // table) is not looked for at all.
+  for (const char* c = name; *c; ++c) {
+    if (*c < 0x20 || *c > 0x7e) return nullptr;
+  }
   wchar_t wide[MAX_PATH];
   if (MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, name, -1, wide, MAX_PATH) == 0) return nullptr;
   return loadSystemLibrary(wide);

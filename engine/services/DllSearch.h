@@ -21,6 +21,7 @@ void restrictDllSearch() noexcept;
 // program's manifest redirects it. nullptr when `name` holds a path or the
 // library is not there.
 [[nodiscard]] HMODULE loadSystemLibrary(const wchar_t* name) noexcept;
+// The same for an ASCII name (an image's import table); nullptr for any other.
 [[nodiscard]] HMODULE loadSystemLibrary(const char* name) noexcept;
 
 }  // namespace engine

@@ -2,8 +2,10 @@
 // of the user write, must never be loaded by it: the setup runs elevated.
 // Wine prefers its builtin DLLs; WINEDLLOVERRIDES "<name>=n,b" makes it take
 // a native DLL found on the search path instead, the program's folder first,
-// as Windows does for a DLL it does not map from its KnownDLLs list. The
-// planted DLL leaves a marker file when it is loaded.
+// as Windows does for a DLL it does not map from its KnownDLLs list. Wine
+// reads it from the Unix environment a program starts with, which a Windows
+// process cannot change for its children: CTest sets it for this test (see
+// dllsearchfixtures.cmake). The planted DLL leaves a marker file when loaded.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <shellapi.h>
@@ -52,20 +54,19 @@ TEST_P(DllPlanting, ALibraryBesideTheSetupIsNeverLoaded) {
   ASSERT_TRUE(CopyFileW(setupExe().c_str(), exe.c_str(), FALSE)) << "build dist/x64/TamiloSetup.exe first";
   ASSERT_TRUE(CopyFileW(plantedDll().c_str(), planted.c_str(), FALSE));
 
-  // The override goes to the program only.
-  const std::wstring overrides = environment(L"WINEDLLOVERRIDES");
-  SetEnvironmentVariableW(L"WINEDLLOVERRIDES", (overrides + (overrides.empty() ? L"" : L";") + library + L"=n,b").c_str());
+  ASSERT_NE(environment(L"WINEDLLOVERRIDES").find(L"riched20,gdiplus=n,b"), std::wstring::npos)
+      << "run through CTest, which makes Wine prefer native DLLs for these names";
   STARTUPINFOW si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
   std::wstring cmd = L"\"" + exe + L"\"";
   const BOOL started =
       CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &si, &pi);
-  SetEnvironmentVariableW(L"WINEDLLOVERRIDES", overrides.empty() ? nullptr : overrides.c_str());
   ASSERT_TRUE(started);
 
   HWND window = nullptr;
-  for (int i = 0; i < 300 && !window && WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT; ++i) {
+  // A loaded machine can take long to start the program: up to a minute.
+  for (int i = 0; i < 1200 && !window && WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT; ++i) {
     Sleep(50);
     window = testing_support::visibleEngineWindowOf(pi.dwProcessId);
   }

@@ -43,13 +43,12 @@ bool readAt(const Bytes& b, size_t offset, T& out) {
   return true;
 }
 
-// The DLL names of a PE file's import (or delay-import) directory, read from
-// the file's own layout. `ok` is false when the file is not a PE image or a
-// table is cut short.
+// The DLL names of a PE file's import directory, read from the file's own
+// layout. `ok` is false when the file is not a PE image or the table is cut
+// short.
 struct ImportNames {
   bool ok = false;
   std::vector<std::string> imported;
-  std::vector<std::string> delayImported;
 };
 
 ImportNames importsOf(const Bytes& b) {
@@ -86,11 +85,8 @@ ImportNames importsOf(const Bytes& b) {
     return true;
   };
 
-  IMAGE_DATA_DIRECTORY imports{}, delayed{};
-  if (!readAt(b, directories + IMAGE_DIRECTORY_ENTRY_IMPORT * sizeof imports, imports) ||
-      !readAt(b, directories + IMAGE_DIRECTORY_ENTRY_DELAY_IMPORT * sizeof delayed, delayed)) {
-    return result;
-  }
+  IMAGE_DATA_DIRECTORY imports{};
+  if (!readAt(b, directories + IMAGE_DIRECTORY_ENTRY_IMPORT * sizeof imports, imports)) return result;
   if (imports.VirtualAddress) {
     size_t at = 0;
     if (!offsetOf(imports.VirtualAddress, at)) return result;
@@ -98,16 +94,6 @@ ImportNames importsOf(const Bytes& b) {
       std::string name;
       if (!nameAt(d.Name, name)) return result;
       result.imported.push_back(name);
-    }
-  }
-  if (delayed.VirtualAddress) {
-    size_t at = 0;
-    if (!offsetOf(delayed.VirtualAddress, at)) return result;
-    // The delay-load descriptor: attributes, then the RVA of the DLL's name.
-    for (DWORD d[8]{}; readAt(b, at, d) && d[1]; at += sizeof d) {
-      std::string name;
-      if (!nameAt(d[1], name)) return result;
-      result.delayImported.push_back(name);
     }
   }
   result.ok = true;
@@ -162,9 +148,6 @@ TEST(ImportTable, ShippedImagesImportOnlyKnownDlls) {
     for (const std::string& dll : names.imported) {
       EXPECT_TRUE(kKnownDlls.count(lower(dll))) << dll << " is imported statically";
     }
-    std::string delayed;
-    for (const std::string& dll : names.delayImported) delayed += " " + dll;
-    printf("%s delay-loads:%s\n", narrow(image.what).c_str(), delayed.empty() ? " nothing" : delayed.c_str());
   }
 }
 

@@ -568,7 +568,7 @@ TEST_F(InputTest, EnterAndSpaceClickTheFocusedControlAndEscapeClosesWhenAsked) {
 // user cannot see.
 TEST_F(InputTest, ControlsOutOfViewTakeNeitherTheFocusByTabNorKeys) {
   RecordingControl* shown = top(0, 0, 10, 10);
-  RecordingControl* page = top(0, 20, 300, 180, withoutTabStop(), 19);
+  RecordingControl* page = make(host_->parentArg(), 0, 20, 300, 180, withoutTabStop(), 19);  // a Page
   RecordingControl* onPage = make(page->ref, 10, 10, 60, 24);
   RecordingControl* frame = top(100, 0, 20, 20, withoutTabStop());
   RecordingControl* clipped = make(frame->ref, 30, 0, 10, 10);
@@ -588,7 +588,7 @@ TEST_F(InputTest, ControlsOutOfViewTakeNeitherTheFocusByTabNorKeys) {
   ASSERT_GE(onPage->absLeft, 300) << "the page is outside the 300-pixel window";
   deliveries.clear();
   events.clear();
-  for (WPARAM key : {VK_RETURN, VK_SPACE, WPARAM{'A'}}) send(WM_KEYDOWN, key, 0);
+  for (int key : {VK_RETURN, VK_SPACE, int{'A'}}) send(WM_KEYDOWN, static_cast<WPARAM>(key), 0);
   send(WM_CHAR, 'a', 0);
   send(WM_KEYUP, 'A', 0);
   SendMessageW(hwnd, WM_SYSCHAR, 'k', 0);
