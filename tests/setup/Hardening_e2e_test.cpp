@@ -7,6 +7,7 @@
 #include <string>
 
 #include "setup/Startup.h"
+#include "setup/Text.h"
 #include "tests/setup/WizardE2eSupport.h"
 
 namespace {
@@ -166,11 +167,12 @@ TEST_F(Hardening, FoldersNamedOutsideCodePage936) {
   ASSERT_TRUE(started);
   EXPECT_TRUE(run.payloadComplete());
   run.click(kCustomLinkX, kCustomLinkY);
-  Sleep(900);
+  Sleep(1500);
   run.click(592 + 45, 323 + 16);  // browse for the install folder
-  Sleep(300);
+  Sleep(500);
   run.click(590 + 45, 440 + 15);  // "开始安装"
-  ASSERT_TRUE(waitFor([] { return readValue(HKEY_CLASSES_ROOT, kProtocolKey, nullptr) != L"<none>"; }, 60000));
+  ASSERT_TRUE(waitFor([] { return readValue(HKEY_CLASSES_ROOT, kProtocolKey, nullptr) != L"<none>"; }, 60000))
+      << "box: " << setup::toAnsi(takeFailureBox(run.pid(), nullptr));
   Sleep(1000);
   run.clickClose();
   ASSERT_TRUE(run.ended());
