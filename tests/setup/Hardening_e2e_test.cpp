@@ -7,6 +7,7 @@
 #include <string>
 
 #include "setup/Startup.h"
+#include "setup/Text.h"
 #include "tests/setup/WizardE2eSupport.h"
 
 namespace {
@@ -106,7 +107,9 @@ TEST_F(Hardening, ClosingWaitsForTheInstallationAndAGoodOneEndsWithZero) {
   run.click(kQuickX, kQuickY);
   PostMessageW(run.window(), WM_KEYDOWN, VK_RETURN, 0);
   PostMessageW(run.window(), WM_KEYUP, VK_RETURN, 0);
-  Sleep(300);
+  // The job is under way once the archiver has made the client's folder; it
+  // counts its progress for seconds after that.
+  ASSERT_TRUE(waitFor([] { return exists(std::wstring(kInstallDir) + L"\\tamilo"); }, 60000));
   closeFromTheSystemMenu(run.window());
   PostMessageW(run.window(), WM_CLOSE, 0, 0);
   EXPECT_EQ(askToEndSession(run.window()), FALSE) << "the job holds the session end back";
@@ -166,11 +169,16 @@ TEST_F(Hardening, FoldersNamedOutsideCodePage936) {
   ASSERT_TRUE(started);
   EXPECT_TRUE(run.payloadComplete());
   run.click(kCustomLinkX, kCustomLinkY);
-  Sleep(900);
-  run.click(592 + 45, 323 + 16);  // browse for the install folder
-  Sleep(300);
+  // Browsing again does no harm: a second click makes sure of the folder when
+  // a loaded machine slows the slide.
+  for (int i = 0; i < 2; ++i) {
+    Sleep(2000);
+    run.click(592 + 45, 323 + 16);  // browse for the install folder
+  }
+  Sleep(1200);
   run.click(590 + 45, 440 + 15);  // "开始安装"
-  ASSERT_TRUE(waitFor([] { return readValue(HKEY_CLASSES_ROOT, kProtocolKey, nullptr) != L"<none>"; }, 60000));
+  ASSERT_TRUE(waitFor([] { return readValue(HKEY_CLASSES_ROOT, kProtocolKey, nullptr) != L"<none>"; }, 120000))
+      << "box: " << setup::toAnsi(takeFailureBox(run.pid(), nullptr));
   Sleep(1000);
   run.clickClose();
   ASSERT_TRUE(run.ended());

@@ -118,7 +118,9 @@ class SetupRun {
   }
   ~SetupRun() {
     if (process_.hProcess) {
+      // Gone for good before the next run: it holds the one-setup mutex.
       if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(process_.hProcess, 1);
+      WaitForSingleObject(process_.hProcess, 10000);
       CloseHandle(process_.hProcess);
       CloseHandle(process_.hThread);
     }

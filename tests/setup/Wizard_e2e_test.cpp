@@ -87,10 +87,12 @@ TEST_F(WizardEndToEnd, CustomInstallationIntoChosenFoldersWithAutostart) {
   ASSERT_TRUE(started);
 
   run.click(kCustomLinkX, kCustomLinkY);
-  Sleep(900);
+  Sleep(1500);
   run.click(592 + 45, 323 + 16);  // browse for the install folder
   run.click(592 + 45, 390 + 16);  // and for the game folder
+  Sleep(1200);                    // two clicks in a row would make a double click
   run.click(157 + 8, 450 + 10);   // autostart on
+  Sleep(1200);
   run.click(18 + 8, 450 + 10);    // no desktop shortcut
   Sleep(300);
   run.click(590 + 45, 440 + 15);  // "开始安装"
@@ -137,7 +139,7 @@ TEST_F(WizardEndToEnd, AnExtractionThatFailsEndsWithTheFailureMessage) {
   SetEnvironmentVariableW(L"TAMILO_TEST_INSTALL_DIR", nullptr);
   ASSERT_TRUE(started);
   run.click(kCustomLinkX, kCustomLinkY);
-  Sleep(900);
+  Sleep(1500);
   run.click(592 + 45, 323 + 16);  // browse for the install folder
   Sleep(300);
   run.click(590 + 45, 440 + 15);  // "开始安装"
@@ -152,7 +154,7 @@ TEST_F(WizardEndToEnd, TheCloseButtonOnTheCustomPageRemovesThePayload) {
   SetupRun run;
   ASSERT_TRUE(run.start());
   run.click(kCustomLinkX, kCustomLinkY);
-  Sleep(900);
+  Sleep(1500);
   EXPECT_TRUE(run.payloadComplete());
   run.clickClose();
   ASSERT_TRUE(run.ended());
