@@ -604,7 +604,7 @@ DWORD failInstallation(const char* text, bool upgrade) noexcept {
     }
   }
   deletePayload();
-  hooks.endProcess(kInstallFailedExitCode);
+  hooks.endProcess(kExitInstallFailed);
   // Only reached when the process goes on (under test hooks): a later run
   // starts with nothing remembered.
   RunChangesLock locked;
@@ -613,7 +613,7 @@ DWORD failInstallation(const char* text, bool upgrade) noexcept {
   c.files.clear();
   c.values.clear();
   c.folders.clear();
-  return kInstallFailedExitCode;
+  return kExitInstallFailed;
 }
 
 // Extraction, progress and the check of the result, both paths; true when

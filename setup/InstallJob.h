@@ -22,8 +22,6 @@ inline constexpr char kProductWebSite[] = TAMILO_WEBSITE;
 inline constexpr char kUpgradeFailedText[] = "安装失败\r\n请检查安装目录、软件注册表是否设置正确.";
 inline constexpr char kInstallFailedText[] = "安装失败\r\n请检查安装目录是否设置正确.";
 inline constexpr char kFailureTitle[] = "错误";
-// The process's exit code after a failed installation; deployment tools read it.
-inline constexpr UINT kInstallFailedExitCode = 2;
 
 // What the job needs from outside itself. The defaults are the real thing;
 // tests replace them to see a message instead of a blocking box, to keep the
@@ -64,7 +62,7 @@ struct RegistryWrite {
 // client is installed, else the fresh path. Ends by sliding to the finished
 // page and returning 0, or after a failure by putting back what the run
 // changed, showing the failure message, removing the payload and ending the
-// process with kInstallFailedExitCode (which it returns when the process
+// process with kExitInstallFailed (which it returns when the process
 // goes on, as it does under test hooks).
 DWORD WINAPI runInstallJob(void* unused) noexcept;
 
