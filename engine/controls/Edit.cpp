@@ -8,6 +8,8 @@ namespace engine {
 namespace gdip = Gdiplus::DllExports;
 using namespace edit_parts;
 
+const ControlClassInfo Edit::kClass{"Edit", &Control::kClass};
+
 // ---- Objects ----
 
 Edit* Edit::fromRef(ControlRef ref) noexcept { return controlAs<Edit>(ref); }

@@ -71,9 +71,16 @@ inline Usage measureUsage() {
   return u;
 }
 
-inline void expectSameUsage(const Usage& before, const Usage& after) {
+// `sameBytes` false: only the number of heap blocks must match. For rounds
+// whose objects the helper library makes: its table of made objects is keyed
+// by references that are never reused, so it rehashes at moments that depend
+// on how many objects are alive, and its size in bytes varies while a leaked
+// object would still add a block.
+inline void expectSameUsage(const Usage& before, const Usage& after, bool sameBytes = true) {
   EXPECT_EQ(after.heapBlocks, before.heapBlocks);
-  EXPECT_EQ(after.heapBytes, before.heapBytes);
+  if (sameBytes) {
+    EXPECT_EQ(after.heapBytes, before.heapBytes);
+  }
   EXPECT_EQ(after.threadWindows, before.threadWindows);
   EXPECT_EQ(after.liveRefs, before.liveRefs);
   EXPECT_EQ(after.gdiObjects, before.gdiObjects);
