@@ -15,18 +15,22 @@
 #include "engine/services/TextConvert.h"
 
 namespace engine {
+
+const ControlClassInfo Button::kClass{"Button", &Control::kClass};
+const ControlClassInfo CheckButton::kClass{"CheckButton", &Button::kClass};
+const ControlClassInfo RadioButton::kClass{"RadioButton", &Button::kClass};
 namespace {
 
 using controls::storeAndRedraw;
 
-constexpr int kButtonType = 4;
-constexpr int kCheckButtonType = 5;
-constexpr int kRadioButtonType = 6;
+constexpr int kButtonType = number(TypeNumber::Button);
+constexpr int kCheckButtonType = number(TypeNumber::CheckButton);
+constexpr int kRadioButtonType = number(TypeNumber::RadioButton);
 
-Button* buttonOf(ControlRef ref) noexcept { return static_cast<Button*>(Control::fromRef(ref)); }
+Button* buttonOf(ControlRef ref) noexcept { return controlAs<Button>(ref); }
 
 const ButtonMethods& buttonTable(ControlRef ref) noexcept {
-  const ButtonMethods* table = controls::tableOf<ButtonMethods>(ref);
+  const ButtonMethods* table = methodsAs<Button>(ref);
   return table ? *table : *reinterpret_cast<const ButtonMethods*>(buttonMethods());
 }
 
@@ -279,13 +283,13 @@ void buttonFocusRect(ControlRef ref, RectF* rect) noexcept {
 
 template <class T>
 void boxFocusRect(ControlRef ref, RectF* rect) noexcept {
-  if (T* b = static_cast<T*>(Control::fromRef(ref)); b && rect) *rect = b->focusFrame;
+  if (T* b = controlAs<T>(ref); b && rect) *rect = b->focusFrame;
 }
 
 // The box or circle left of the caption, and the focus frame around the caption.
 template <class T>
 int drawBoxExtra(ControlRef ref, PaintContext& context, uint32_t s, RectF* textRect, RectF* pictureRect) noexcept {
-  T* b = static_cast<T*>(Control::fromRef(ref));
+  T* b = controlAs<T>(ref);
   if (!b) return 0;
   const char* element = b->typeNumber == kRadioButtonType ? "RadioButton" : "CheckButton";
   const RectF size = controls::themeRect(context.theme, element, "size").value_or(RectF{});
@@ -304,7 +308,7 @@ int drawBoxExtra(ControlRef ref, PaintContext& context, uint32_t s, RectF* textR
 
 template <class T>
 LRESULT boxFilterMessage(HWND, ControlRef ref, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
-  T* b = static_cast<T*>(Control::fromRef(ref));
+  T* b = controlAs<T>(ref);
   if (!b) return 0;
   constexpr bool isRadio = std::is_same_v<T, RadioButton>;
   switch (message) {
@@ -335,7 +339,7 @@ LRESULT boxFilterMessage(HWND, ControlRef ref, UINT message, WPARAM wParam, LPAR
 // The toggle runs before the program's click routine, which sees the new value.
 LRESULT checkPreMessage(HWND, ControlRef ref, UINT message, WPARAM, LPARAM) noexcept {
   if (message != XM_CLICK) return 0;
-  if (auto* b = static_cast<CheckButton*>(Control::fromRef(ref))) {
+  if (auto* b = controlAs<CheckButton>(ref)) {
     b->checkedFlag = b->checkedFlag ? 0 : 1;
     b->redraw();
   }
@@ -344,7 +348,7 @@ LRESULT checkPreMessage(HWND, ControlRef ref, UINT message, WPARAM, LPARAM) noex
 
 LRESULT radioPreMessage(HWND, ControlRef ref, UINT message, WPARAM, LPARAM) noexcept {
   if (message != XM_CLICK) return 0;
-  if (auto* b = static_cast<RadioButton*>(Control::fromRef(ref))) {
+  if (auto* b = controlAs<RadioButton>(ref)) {
     b->select();
     b->redraw();
   }
@@ -443,7 +447,7 @@ ButtonMethods buttonTableTemplate() noexcept {
 const ControlMethods* buttonMethods() noexcept {
   static const ButtonMethods table = [] {
     ButtonMethods t = buttonTableTemplate();
-    controls::setObjectEntries<Button, &buttonMethods>(t.base);
+    setObjectEntries<Button>(t.base);
     return t;
   }();
   return &table.base;
@@ -453,7 +457,7 @@ const ControlMethods* checkButtonMethods() noexcept {
   static const CheckButtonMethods table = [] {
     CheckButtonMethods t{};
     t.button = buttonTableTemplate();
-    controls::setObjectEntries<CheckButton, &checkButtonMethods>(t.button.base);
+    setObjectEntries<CheckButton>(t.button.base);
     t.button.base.preMessage = &checkPreMessage;
     t.button.base.focusRect = &boxFocusRect<CheckButton>;
     t.button.filterMessage = &boxFilterMessage<CheckButton>;
@@ -469,7 +473,7 @@ const ControlMethods* radioButtonMethods() noexcept {
   static const RadioButtonMethods table = [] {
     RadioButtonMethods t{};
     t.button = buttonTableTemplate();
-    controls::setObjectEntries<RadioButton, &radioButtonMethods>(t.button.base);
+    setObjectEntries<RadioButton>(t.button.base);
     t.button.base.preMessage = &radioPreMessage;
     t.button.base.focusRect = &boxFocusRect<RadioButton>;
     t.button.filterMessage = &boxFilterMessage<RadioButton>;
@@ -483,11 +487,11 @@ const ControlMethods* radioButtonMethods() noexcept {
   return &table.button.base;
 }
 
-ControlRef makeButtonPrototype() noexcept { return controls::makePrototype<Button, &buttonMethods>(); }
-ControlRef makeCheckButtonPrototype() noexcept { return controls::makePrototype<CheckButton, &checkButtonMethods>(); }
-ControlRef makeRadioButtonPrototype() noexcept { return controls::makePrototype<RadioButton, &radioButtonMethods>(); }
-Button* newButton() noexcept { return controls::newObject<Button>(buttonMethods()); }
-CheckButton* newCheckButton() noexcept { return controls::newObject<CheckButton>(checkButtonMethods()); }
-RadioButton* newRadioButton() noexcept { return controls::newObject<RadioButton>(radioButtonMethods()); }
+ControlRef makeButtonPrototype() noexcept { return makePrototype<Button>(buttonMethods()); }
+ControlRef makeCheckButtonPrototype() noexcept { return makePrototype<CheckButton>(checkButtonMethods()); }
+ControlRef makeRadioButtonPrototype() noexcept { return makePrototype<RadioButton>(radioButtonMethods()); }
+Button* newButton() noexcept { return newObject<Button>(buttonMethods()); }
+CheckButton* newCheckButton() noexcept { return newObject<CheckButton>(checkButtonMethods()); }
+RadioButton* newRadioButton() noexcept { return newObject<RadioButton>(radioButtonMethods()); }
 
 }  // namespace engine

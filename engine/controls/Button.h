@@ -36,7 +36,12 @@ inline constexpr uint32_t Pressed = 8;
 inline constexpr uint32_t Hover = 128;
 }  // namespace ButtonState
 
+struct ButtonMethods;
+
 struct Button : Control {
+  static const ControlClassInfo kClass;
+  using Methods = ButtonMethods;
+
   uint32_t visualState = 0;
   Bytes text;
   int textEffectValue = 0;
@@ -72,6 +77,8 @@ struct Button : Control {
 };
 
 struct CheckButton : Button {
+  static const ControlClassInfo kClass;
+
   int checkedFlag = 0;
   RectF focusFrame;
   // A store that changes the value repaints.
@@ -79,6 +86,8 @@ struct CheckButton : Button {
 };
 
 struct RadioButton : Button {
+  static const ControlClassInfo kClass;
+
   int checkedFlag = 0;
   intptr_t groupValue = 0;
   RectF focusFrame;

@@ -1,7 +1,7 @@
 #pragma once
-// What every control class of this layer shares: making, cloning and freeing
-// objects of the class through its method table, the property convention,
-// owned UTF-16 captions and access-key registration.
+// What the control classes of this layer share beyond the recipe in
+// Control.h (newObject, releaseObject, cloneObject, controlAs): the property
+// convention, owned UTF-16 captions and access-key registration.
 #include <windows.h>
 
 #include <cstdint>
@@ -31,56 +31,6 @@ T storeAndRedraw(Control& c, T& field, std::optional<T> value) noexcept {
   field = *value;
   c.redraw();
   return field;
-}
-
-// The class table of a live control, read as the class's own table type.
-// Null for a reference that names nothing.
-template <class Table>
-const Table* tableOf(ControlRef ref) noexcept {
-  Control* c = Control::fromRef(ref);
-  if (!c || !c->header.methods) return nullptr;
-  return reinterpret_cast<const Table*>(c->header.methods);
-}
-
-// The release entry of a class whose record is T: the class's handler frees
-// what the record owns on WM_DESTROY, then the object itself goes.
-template <class T>
-void releaseObject(void* object) noexcept {
-  auto* c = static_cast<T*>(object);
-  if (!c) return;
-  if (c->isValid()) dispatchToControl(c->ref, WM_DESTROY, 0, 0);
-  if (c->ref) unregisterLiveRef(c->ref);
-  destroyEventTable(c->events);
-  delete c;
-}
-
-// A fresh object of the class with the class's table (prototype clones start
-// blank: nothing of a prototype is worth copying before creation).
-template <class T>
-T* newObject(const ControlMethods* table) noexcept {
-  auto* object = new (std::nothrow) T;
-  if (!object) return nullptr;
-  adoptObject(object, table);
-  return object;
-}
-
-template <class T, const ControlMethods* (*Table)()>
-intptr_t cloneObject(void*) noexcept {
-  T* copy = newObject<T>(Table());
-  return copy ? copy->ref : 0;
-}
-
-template <class T, const ControlMethods* (*Table)()>
-ControlRef makePrototype() noexcept {
-  T* prototype = newObject<T>(Table());
-  return prototype ? prototype->ref : 0;
-}
-
-// Fills the shared entries of a class table copied from the base's.
-template <class T, const ControlMethods* (*Table)()>
-void setObjectEntries(ControlMethods& table) noexcept {
-  table.object.release = &releaseObject<T>;
-  table.object.clone = &cloneObject<T, Table>;
 }
 
 // UTF-16 text with its NUL; empty for null.

@@ -12,6 +12,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/controls/EditTextHost.h"
 #include "engine/core/Control.h"
@@ -26,7 +27,7 @@ class GpBitmap;
 
 namespace engine {
 
-inline constexpr int kEditType = 9;
+inline constexpr int kEditType = number(TypeNumber::Edit);
 
 // Events of the class.
 inline constexpr int XM_EDITCHANGE = 20701;
@@ -92,11 +93,14 @@ struct EditParaFormat {
 struct EditMethods;
 
 struct Edit : Control {
+  static const ControlClassInfo kClass;
+  using Methods = EditMethods;
+
   bool streamIn = false;
-  uint8_t* streamBuffer = nullptr;  // process heap while a stream runs
+  // The bytes of the running RTF stream: a copy of what is loaded, or what
+  // is saved so far. Always the Edit's own.
+  std::vector<uint8_t> streamBuffer;
   uint32_t streamPosition = 0;
-  uint32_t streamLength = 0;
-  uint32_t streamCapacity = 0;
   ControlRef hScrollBar = 0;
   ControlRef vScrollBar = 0;
   HDC textDC = nullptr;
@@ -376,12 +380,10 @@ struct EditMethods {
 [[nodiscard]] const EditMethods& editMethods() noexcept;
 // The form the setup uses: the text starts 10 pixels further right.
 [[nodiscard]] const EditMethods& insetEditMethods() noexcept;
-// Makes a table copied from editMethods() known as an Edit form, so that
-// Edit::fromRef accepts its objects. The table must live as long as they do.
-void registerEditForm(const EditMethods* table) noexcept;
-
-// A new bare Edit object with that table (default: the plain Edit); freed
-// through its table's release. Null when memory ran out.
+// A new bare Edit object with that table (default: the plain Edit, else a
+// form: a table copied from editMethods() and changed, which must live as
+// long as its Edits); freed through its table's release. Null when memory ran
+// out.
 [[nodiscard]] Edit* newEdit(const EditMethods* table = nullptr) noexcept;
 
 // Installs the Edit's prototype factory in the class registry.

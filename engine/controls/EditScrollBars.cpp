@@ -13,11 +13,7 @@ namespace {
 // Track and both arrows drawn only while the pointer is over the bar.
 constexpr int kHotOnlyParts = 13;
 
-ScrollBar* barOf(ControlRef ref) noexcept {
-  Control* c = Control::fromRef(ref);
-  if (!c || c->header.methods != &scrollBarMethods()->object) return nullptr;
-  return static_cast<ScrollBar*>(c);
-}
+ScrollBar* barOf(ControlRef ref) noexcept { return controlAs<ScrollBar>(ref); }
 
 // The bar's scroll event, registered with the Edit's reference as user value.
 // The Edit is named, not pointed at: it may be gone while its bar still ticks.

@@ -10,12 +10,15 @@
 #include "engine/services/Images.h"
 
 namespace engine {
+
+const ControlClassInfo ImageBox::kClass{"ImageBox", &Control::kClass};
+
 namespace {
 
 using controls::storeAndRedraw;
 namespace gdip = Gdiplus::DllExports;
 
-constexpr int kImageBoxType = 3;
+constexpr int kImageBoxType = number(TypeNumber::ImageBox);
 constexpr PROPID kFrameDelayTag = 0x5100;
 constexpr int kDefaultFrameDelayMs = 100;
 // {6AEDBD6D-3FB5-418A-83A6-7F45229DC872}
@@ -32,10 +35,10 @@ std::wstring guidText(const GUID& guid) noexcept {
   return text;
 }
 
-ImageBox* imageBoxOf(ControlRef ref) noexcept { return static_cast<ImageBox*>(Control::fromRef(ref)); }
+ImageBox* imageBoxOf(ControlRef ref) noexcept { return controlAs<ImageBox>(ref); }
 
 const ImageBoxMethods& imageBoxTable(ControlRef ref) noexcept {
-  const ImageBoxMethods* table = controls::tableOf<ImageBoxMethods>(ref);
+  const ImageBoxMethods* table = methodsAs<ImageBox>(ref);
   return table ? *table : *reinterpret_cast<const ImageBoxMethods*>(imageBoxMethods());
 }
 
@@ -278,7 +281,7 @@ const ControlMethods* imageBoxMethods() noexcept {
   static const ImageBoxMethods table = [] {
     ImageBoxMethods t{};
     t.base = controlMethods();
-    controls::setObjectEntries<ImageBox, &imageBoxMethods>(t.base);
+    setObjectEntries<ImageBox>(t.base);
     t.base.handleMessage = &imageBoxHandleMessage;
     t.prepareAnimation = &MethodThunk<&ImageBox::prepareAnimation>::call;
     t.create = &createEntry;
@@ -297,7 +300,7 @@ const ControlMethods* imageBoxMethods() noexcept {
   return &table.base;
 }
 
-ControlRef makeImageBoxPrototype() noexcept { return controls::makePrototype<ImageBox, &imageBoxMethods>(); }
-ImageBox* newImageBox() noexcept { return controls::newObject<ImageBox>(imageBoxMethods()); }
+ControlRef makeImageBoxPrototype() noexcept { return makePrototype<ImageBox>(imageBoxMethods()); }
+ImageBox* newImageBox() noexcept { return newObject<ImageBox>(imageBoxMethods()); }
 
 }  // namespace engine

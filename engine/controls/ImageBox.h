@@ -31,7 +31,12 @@ struct ImageBoxArgs {
   std::optional<int> visible;
 };
 
+struct ImageBoxMethods;
+
 struct ImageBox : Control {
+  static const ControlClassInfo kClass;
+  using Methods = ImageBoxMethods;
+
   ArgbColor backColorValue = 0;
   Gdiplus::GpImage* picture = nullptr;
   int animateFlag = 0;

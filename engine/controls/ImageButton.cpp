@@ -12,19 +12,23 @@
 #include "engine/services/Images.h"
 
 namespace engine {
+
+const ControlClassInfo ImageButton::kClass{"ImageButton", &Button::kClass};
+const ControlClassInfo ImageListButton::kClass{"ImageListButton", &Button::kClass};
+const ControlClassInfo ThunderButton::kClass{"ThunderButton", &Button::kClass};
 namespace {
 
 using controls::storeAndRedraw;
 namespace gdip = Gdiplus::DllExports;
 
-constexpr int kImageButtonType = 7;
-constexpr int kThunderButtonType = 22;
-constexpr int kImageListButtonType = 23;
+constexpr int kImageButtonType = number(TypeNumber::ImageButton);
+constexpr int kThunderButtonType = number(TypeNumber::ThunderButton);
+constexpr int kImageListButtonType = number(TypeNumber::ImageListButton);
 constexpr ArgbColor kDisabledCaption = 0xFF606060;
 
 template <class T>
 T* objectOf(ControlRef ref) noexcept {
-  return static_cast<T*>(Control::fromRef(ref));
+  return controlAs<T>(ref);
 }
 
 RectF truncatedGrid(std::optional<float> gx, std::optional<float> gy, std::optional<float> gw,
@@ -68,7 +72,7 @@ GpImage* thunderSprite() noexcept {
 LRESULT imageInnerFilterNone(HWND, ControlRef, UINT, WPARAM, LPARAM) noexcept { return 0; }
 
 LRESULT imageButtonFilter(HWND window, ControlRef ref, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
-  const auto* table = controls::tableOf<ImageButtonMethods>(ref);
+  const auto* table = methodsAs<ImageButton>(ref);
   if (table && table->innerFilterMessage) {
     if (const LRESULT result = table->innerFilterMessage(window, ref, message, wParam, lParam)) return result;
   }
@@ -405,7 +409,7 @@ const ControlMethods* imageButtonMethods() noexcept {
   static const ImageButtonMethods table = [] {
     ImageButtonMethods t{};
     t.button = buttonTableTemplate();
-    controls::setObjectEntries<ImageButton, &imageButtonMethods>(t.button.base);
+    setObjectEntries<ImageButton>(t.button.base);
     t.button.filterMessage = &imageButtonFilter;
     t.button.drawBackground = &imageButtonBackground;
     t.button.drawText = &imageButtonText;
@@ -427,7 +431,7 @@ const ControlMethods* imageListButtonMethods() noexcept {
   static const ImageListButtonMethods table = [] {
     ImageListButtonMethods t{};
     t.button = buttonTableTemplate();
-    controls::setObjectEntries<ImageListButton, &imageListButtonMethods>(t.button.base);
+    setObjectEntries<ImageListButton>(t.button.base);
     t.button.filterMessage = &imageListFilter;
     t.button.drawBackground = &imageListBackground;
     t.stripImage = &MethodThunk<&ImageListButton::strip>::call;
@@ -445,7 +449,7 @@ const ControlMethods* thunderButtonMethods() noexcept {
   static const ThunderButtonMethods table = [] {
     ThunderButtonMethods t{};
     t.button = buttonTableTemplate();
-    controls::setObjectEntries<ThunderButton, &thunderButtonMethods>(t.button.base);
+    setObjectEntries<ThunderButton>(t.button.base);
     t.button.filterMessage = &thunderFilter;
     t.button.drawBackground = &thunderBackground;
     t.button.drawExtra = &thunderExtra;
@@ -455,17 +459,17 @@ const ControlMethods* thunderButtonMethods() noexcept {
   return &table.button.base;
 }
 
-ControlRef makeImageButtonPrototype() noexcept { return controls::makePrototype<ImageButton, &imageButtonMethods>(); }
+ControlRef makeImageButtonPrototype() noexcept { return makePrototype<ImageButton>(imageButtonMethods()); }
 ControlRef makeImageListButtonPrototype() noexcept {
-  return controls::makePrototype<ImageListButton, &imageListButtonMethods>();
+  return makePrototype<ImageListButton>(imageListButtonMethods());
 }
 ControlRef makeThunderButtonPrototype() noexcept {
-  return controls::makePrototype<ThunderButton, &thunderButtonMethods>();
+  return makePrototype<ThunderButton>(thunderButtonMethods());
 }
-ImageButton* newImageButton() noexcept { return controls::newObject<ImageButton>(imageButtonMethods()); }
+ImageButton* newImageButton() noexcept { return newObject<ImageButton>(imageButtonMethods()); }
 ImageListButton* newImageListButton() noexcept {
-  return controls::newObject<ImageListButton>(imageListButtonMethods());
+  return newObject<ImageListButton>(imageListButtonMethods());
 }
-ThunderButton* newThunderButton() noexcept { return controls::newObject<ThunderButton>(thunderButtonMethods()); }
+ThunderButton* newThunderButton() noexcept { return newObject<ThunderButton>(thunderButtonMethods()); }
 
 }  // namespace engine

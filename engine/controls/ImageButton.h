@@ -12,7 +12,12 @@
 
 namespace engine {
 
+struct ImageButtonMethods;
+
 struct ImageButton : Button {
+  static const ControlClassInfo kClass;
+  using Methods = ImageButtonMethods;
+
   Gdiplus::GpImage* normalImage = nullptr;
   Gdiplus::GpImage* hoverImage = nullptr;
   Gdiplus::GpImage* pressedImage = nullptr;
@@ -43,6 +48,8 @@ struct ImageButton : Button {
 };
 
 struct ImageListButton : Button {
+  static const ControlClassInfo kClass;
+
   int cellCount = 0;
   Gdiplus::GpImage* stripImage = nullptr;
   int cellSpacing = 0;
@@ -63,6 +70,8 @@ struct ImageListButton : Button {
 };
 
 struct ThunderButton : Button {
+  static const ControlClassInfo kClass;
+
   int focused = 0;
   int fading = 0;
   int phase = 1;

@@ -14,20 +14,23 @@
 #include "engine/services/TextConvert.h"
 
 namespace engine {
+
+const ControlClassInfo Label::kClass{"Label", &Control::kClass};
+const ControlClassInfo Link::kClass{"Link", &Label::kClass};
 namespace {
 
 using controls::storeAndRedraw;
 using controls::storeIf;
 
-constexpr int kLabelType = 2;
-constexpr int kLinkType = 8;
+constexpr int kLabelType = number(TypeNumber::Label);
+constexpr int kLinkType = number(TypeNumber::Link);
 constexpr int kFormatWrapped = kFormatMeasureTrailingSpaces | kFormatNoClip | kFormatLineLimit;  // 0x6800
 constexpr int kFormatNoFontFallback = 0x400;
 
-Label* labelOf(ControlRef ref) noexcept { return static_cast<Label*>(Control::fromRef(ref)); }
+Label* labelOf(ControlRef ref) noexcept { return controlAs<Label>(ref); }
 
 const LabelMethods& labelTable(ControlRef ref) noexcept {
-  const LabelMethods* table = controls::tableOf<LabelMethods>(ref);
+  const LabelMethods* table = methodsAs<Label>(ref);
   return table ? *table : *reinterpret_cast<const LabelMethods*>(labelMethods());
 }
 
@@ -165,7 +168,7 @@ ArgbColor Label::effectiveTextColor() const noexcept {
   const ArgbColor black = withAlpha(0x000000, alphaOf(textColor));
   const ArgbColor white = withAlpha(0xFFFFFF, alphaOf(textColor));
   HostWindow* host = hostWindow();
-  if (!host || !host->backDC) return black;
+  if (!host) return black;
   if (host->layeredAlpha >= 0 && host->layeredAlpha <= 99) return black;
   const int xs[] = {absLeft, absLeft + w / 2, absLeft + w};
   const int ys[] = {absTop, absTop + h / 2, absTop + h};
@@ -173,7 +176,7 @@ ArgbColor Label::effectiveTextColor() const noexcept {
   for (int row = 0; row < 3; ++row) {
     for (int col = 0; col < 3; ++col) {
       if (row == 1 && col == 1) continue;  // the centre is not among the samples
-      const COLORREF pixel = GetPixel(host->backDC, xs[col], ys[row]);
+      const COLORREF pixel = host->composedColorAt(xs[col], ys[row]);
       if (pixel != CLR_INVALID && isDarkSample(pixel)) ++dark;
     }
   }
@@ -274,7 +277,7 @@ void setUnderline(Link& link, bool on) noexcept {
 }
 
 LRESULT linkFilterMessage(HWND, ControlRef ref, UINT message, WPARAM, LPARAM) noexcept {
-  auto* link = static_cast<Link*>(Control::fromRef(ref));
+  auto* link = controlAs<Link>(ref);
   if (!link) return 0;
   switch (message) {
     case WM_CREATE:
@@ -403,7 +406,7 @@ LabelMethods makeLabelTable(const ControlMethods* (*self)()) noexcept {
 const ControlMethods* labelMethods() noexcept {
   static const LabelMethods table = [] {
     LabelMethods t = makeLabelTable(&labelMethods);
-    controls::setObjectEntries<Label, &labelMethods>(t.base);
+    setObjectEntries<Label>(t.base);
     return t;
   }();
   return &table.base;
@@ -413,7 +416,7 @@ const ControlMethods* linkMethods() noexcept {
   static const LinkMethods table = [] {
     LinkMethods t{};
     t.label = makeLabelTable(&linkMethods);
-    controls::setObjectEntries<Link, &linkMethods>(t.label.base);
+    setObjectEntries<Link>(t.label.base);
     t.label.filterMessage = &linkFilterMessage;
     t.url = &MethodThunk<&Link::urlProp>::call;
     t.openAsIs = &MethodThunk<&Link::openAsIsProp>::call;
@@ -425,9 +428,9 @@ const ControlMethods* linkMethods() noexcept {
   return &table.label.base;
 }
 
-ControlRef makeLabelPrototype() noexcept { return controls::makePrototype<Label, &labelMethods>(); }
-ControlRef makeLinkPrototype() noexcept { return controls::makePrototype<Link, &linkMethods>(); }
-Label* newLabel() noexcept { return controls::newObject<Label>(labelMethods()); }
-Link* newLink() noexcept { return controls::newObject<Link>(linkMethods()); }
+ControlRef makeLabelPrototype() noexcept { return makePrototype<Label>(labelMethods()); }
+ControlRef makeLinkPrototype() noexcept { return makePrototype<Link>(linkMethods()); }
+Label* newLabel() noexcept { return newObject<Label>(labelMethods()); }
+Link* newLink() noexcept { return newObject<Link>(linkMethods()); }
 
 }  // namespace engine

@@ -35,7 +35,13 @@ struct LabelArgs {
   std::optional<int> visible;
 };
 
+struct LabelMethods;
+struct LinkMethods;
+
 struct Label : Control {
+  static const ControlClassInfo kClass;
+  using Methods = LabelMethods;
+
   Bytes text;
   ArgbColor textColor = 0xFF000000;
   int32_t gradientMode = -1;
@@ -77,6 +83,9 @@ struct Label : Control {
 };
 
 struct Link : Label {
+  static const ControlClassInfo kClass;
+  using Methods = LinkMethods;
+
   std::string url;
   ArgbColor normalColor = 0;
   ArgbColor hoverColor = 0xFF0060C0;

@@ -13,13 +13,18 @@
 #include "engine/services/TextConvert.h"
 
 namespace engine {
+
+const ControlClassInfo Progress::kClass{"Progress", &Control::kClass};
+const ControlClassInfo GroupBox::kClass{"GroupBox", &Control::kClass};
+const ControlClassInfo Page::kClass{"Page", &Control::kClass};
+
 namespace {
 
 using controls::storeAndRedraw;
 
-constexpr int kProgressType = 13;
-constexpr int kGroupBoxType = 10;
-constexpr int kPageType = 19;
+constexpr int kProgressType = number(TypeNumber::Progress);
+constexpr int kGroupBoxType = number(TypeNumber::GroupBox);
+constexpr int kPageType = number(TypeNumber::Page);
 
 struct RegionDeleter {
   void operator()(HRGN region) const noexcept { DeleteObject(region); }
@@ -53,11 +58,11 @@ GpStringFormat* makeGroupFormat() noexcept {
 
 template <class T>
 T* objectOf(ControlRef ref) noexcept {
-  return static_cast<T*>(Control::fromRef(ref));
+  return controlAs<T>(ref);
 }
 
 const ProgressMethods& progressTable(ControlRef ref) noexcept {
-  const ProgressMethods* table = controls::tableOf<ProgressMethods>(ref);
+  const ProgressMethods* table = methodsAs<Progress>(ref);
   return table ? *table : *reinterpret_cast<const ProgressMethods*>(progressMethods());
 }
 
@@ -358,7 +363,7 @@ const ControlMethods* progressMethods() noexcept {
   static const ProgressMethods table = [] {
     ProgressMethods t{};
     t.base = controlMethods();
-    controls::setObjectEntries<Progress, &progressMethods>(t.base);
+    setObjectEntries<Progress>(t.base);
     t.base.handleMessage = &progressHandleMessage;
     t.create = &createProgressEntry;
     t.position = &MethodThunk<&Progress::position>::call;
@@ -379,7 +384,7 @@ const ControlMethods* groupBoxMethods() noexcept {
   static const GroupBoxMethods table = [] {
     GroupBoxMethods t{};
     t.base = controlMethods();
-    controls::setObjectEntries<GroupBox, &groupBoxMethods>(t.base);
+    setObjectEntries<GroupBox>(t.base);
     t.base.handleMessage = &groupBoxHandleMessage;
     t.measureTitle = &MethodThunk<&GroupBox::measureTitle>::call;
     t.paint = &MethodThunk<&GroupBox::paint>::call;
@@ -403,7 +408,7 @@ const ControlMethods* pageMethods() noexcept {
   static const PageMethods table = [] {
     PageMethods t{};
     t.base = controlMethods();
-    controls::setObjectEntries<Page, &pageMethods>(t.base);
+    setObjectEntries<Page>(t.base);
     t.base.handleMessage = &pageHandleMessage;
     t.create = &createPageEntry;
     return t;
@@ -411,11 +416,11 @@ const ControlMethods* pageMethods() noexcept {
   return &table.base;
 }
 
-ControlRef makeProgressPrototype() noexcept { return controls::makePrototype<Progress, &progressMethods>(); }
-ControlRef makeGroupBoxPrototype() noexcept { return controls::makePrototype<GroupBox, &groupBoxMethods>(); }
-ControlRef makePagePrototype() noexcept { return controls::makePrototype<Page, &pageMethods>(); }
-Progress* newProgress() noexcept { return controls::newObject<Progress>(progressMethods()); }
-GroupBox* newGroupBox() noexcept { return controls::newObject<GroupBox>(groupBoxMethods()); }
-Page* newPage() noexcept { return controls::newObject<Page>(pageMethods()); }
+ControlRef makeProgressPrototype() noexcept { return makePrototype<Progress>(progressMethods()); }
+ControlRef makeGroupBoxPrototype() noexcept { return makePrototype<GroupBox>(groupBoxMethods()); }
+ControlRef makePagePrototype() noexcept { return makePrototype<Page>(pageMethods()); }
+Progress* newProgress() noexcept { return newObject<Progress>(progressMethods()); }
+GroupBox* newGroupBox() noexcept { return newObject<GroupBox>(groupBoxMethods()); }
+Page* newPage() noexcept { return newObject<Page>(pageMethods()); }
 
 }  // namespace engine

@@ -32,7 +32,12 @@ struct ProgressArgs {
   std::optional<int> visible;
 };
 
+struct ProgressMethods;
+
 struct Progress : Control {
+  static const ControlClassInfo kClass;
+  using Methods = ProgressMethods;
+
   int32_t positionValue = 0;
   int32_t minimum = 0;
   int32_t maximum = 100;
@@ -88,6 +93,8 @@ struct GroupBoxArgs {
 };
 
 struct GroupBox : Control {
+  static const ControlClassInfo kClass;
+
   Bytes text;
   int titleAlignValue = 0;
   ArgbColor textColorValue = 0xF0000000;
@@ -137,6 +144,8 @@ struct GroupBoxMethods {
 };
 
 struct Page : Control {
+  static const ControlClassInfo kClass;
+
   ControlRef create(intptr_t parent, int x, int y, int width, int height, int visible = 1) noexcept;
 };
 

@@ -8,19 +8,24 @@
 #include "engine/services/TextConvert.h"
 
 namespace engine {
-namespace {
 
-constexpr int kRoundButtonType = 3564;
-constexpr int kRoundButton2Type = 3565;
-constexpr ArgbColor kCaptionGrey = 0xFF646667;  // RGB(100, 102, 103)
-constexpr ArgbColor kWhite = 0xFFFFFFFF;
+const ControlClassInfo RoundButton::kClass{"RoundButton", &Control::kClass};
+const ControlClassInfo RoundButton2::kClass{"RoundButton2", &Control::kClass};
 
+// The table of both RoundButton2 forms.
 struct RoundButton2Methods {
   ControlMethods base;
   ControlRef (*create)(ControlRef, intptr_t, int, int, int, int, const char*, ArgbColor, ArgbColor, ArgbColor,
                        ArgbColor, ArgbColor, ArgbColor) noexcept;
   int rounded;  // which form this table paints
 };
+
+namespace {
+
+constexpr int kRoundButtonType = number(TypeNumber::RoundButton);
+constexpr int kRoundButton2Type = number(TypeNumber::RoundButton2);
+constexpr ArgbColor kCaptionGrey = 0xFF646667;  // RGB(100, 102, 103)
+constexpr ArgbColor kWhite = 0xFFFFFFFF;
 
 // What both classes share around their shape: the quality settings, the
 // clip, and the centred caption in a regular font of the control's family.
@@ -48,7 +53,7 @@ void paintColourButton(Control& c, const std::string& caption, ArgbColor caption
 // The state changes of both classes; every one but WM_CREATE repaints.
 template <class T>
 LRESULT colourButtonHandle(HWND, ControlRef ref, UINT message, WPARAM, LPARAM) noexcept {
-  auto* b = static_cast<T*>(Control::fromRef(ref));
+  auto* b = controlAs<T>(ref);
   if (!b) return 0;
   switch (message) {
     case WM_CREATE:
@@ -125,7 +130,7 @@ ControlRef RoundButton2::create(intptr_t parentArg, int x0, int y0, int width, i
 }
 
 void RoundButton2::paint() noexcept {
-  const auto* table = reinterpret_cast<const RoundButton2Methods*>(header.methods);
+  const auto* table = methodsAs<RoundButton2>(ref);
   const bool rounded = table && table->rounded;
   ArgbColor frame = 0, fill = 0, caption = 0;
   bool draw = true;
@@ -154,7 +159,7 @@ namespace {
 ControlRef createRound2Entry(ControlRef ref, intptr_t parent, int x, int y, int w, int h, const char* caption,
                              ArgbColor border, ArgbColor fill, ArgbColor hover, ArgbColor pressed, ArgbColor fifth,
                              ArgbColor disabledLook) noexcept {
-  auto* b = static_cast<RoundButton2*>(Control::fromRef(ref));
+  auto* b = controlAs<RoundButton2>(ref);
   return b ? b->create(parent, x, y, w, h, caption, border, fill, hover, pressed, fifth, disabledLook) : 0;
 }
 
@@ -163,7 +168,7 @@ const ControlMethods* round2Methods() noexcept {
   static const RoundButton2Methods table = [] {
     RoundButton2Methods t{};
     t.base = controlMethods();
-    controls::setObjectEntries<RoundButton2, &round2Methods<Rounded>>(t.base);
+    setObjectEntries<RoundButton2>(t.base);
     t.base.handleMessage = &colourButtonHandle<RoundButton2>;
     t.create = &createRound2Entry;
     t.rounded = Rounded;
@@ -177,7 +182,7 @@ const ControlMethods* round2Methods() noexcept {
 const ControlMethods* roundButtonMethods() noexcept {
   static const ControlMethods table = [] {
     ControlMethods t = controlMethods();
-    controls::setObjectEntries<RoundButton, &roundButtonMethods>(t);
+    setObjectEntries<RoundButton>(t);
     t.handleMessage = &colourButtonHandle<RoundButton>;
     return t;
   }();
@@ -186,12 +191,12 @@ const ControlMethods* roundButtonMethods() noexcept {
 
 const ControlMethods* roundButton2SquareMethods() noexcept { return round2Methods<0>(); }
 const ControlMethods* roundButton2RoundedMethods() noexcept { return round2Methods<1>(); }
-RoundButton* newRoundButton() noexcept { return controls::newObject<RoundButton>(roundButtonMethods()); }
+RoundButton* newRoundButton() noexcept { return newObject<RoundButton>(roundButtonMethods()); }
 RoundButton2* newRoundButton2Square() noexcept {
-  return controls::newObject<RoundButton2>(roundButton2SquareMethods());
+  return newObject<RoundButton2>(roundButton2SquareMethods());
 }
 RoundButton2* newRoundButton2Rounded() noexcept {
-  return controls::newObject<RoundButton2>(roundButton2RoundedMethods());
+  return newObject<RoundButton2>(roundButton2RoundedMethods());
 }
 
 }  // namespace engine

@@ -21,7 +21,11 @@ inline constexpr uint32_t Pressed = 8;
 inline constexpr uint32_t Hover = 128;
 }  // namespace RoundState
 
+struct RoundButton2Methods;
+
 struct RoundButton : Control {
+  static const ControlClassInfo kClass;
+
   std::string text;
   uint32_t look = 0;
   ArgbColor normalColor = 0;
@@ -36,6 +40,9 @@ struct RoundButton : Control {
 };
 
 struct RoundButton2 : Control {
+  static const ControlClassInfo kClass;
+  using Methods = RoundButton2Methods;
+
   std::string text;
   uint32_t look = 0;
   ArgbColor borderColor = 0;

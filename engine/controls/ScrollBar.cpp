@@ -8,9 +8,12 @@
 #include "engine/services/Skin.h"
 
 namespace engine {
+
+const ControlClassInfo ScrollBar::kClass{"ScrollBar", &Control::kClass};
+
 namespace {
 
-constexpr int kScrollBarType = 16;
+constexpr int kScrollBarType = number(TypeNumber::ScrollBar);
 constexpr int kRepeatMs = 200;
 
 // Start and length of a rectangle along the bar's axis.
@@ -398,7 +401,7 @@ void ScrollBar::onWheel(WPARAM wParam, LPARAM point) noexcept {
 }
 
 LRESULT scrollBarHandleMessage(HWND, ControlRef ref, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
-  auto* bar = static_cast<ScrollBar*>(Control::fromRef(ref));
+  auto* bar = controlAs<ScrollBar>(ref);
   if (!bar) return 0;
   switch (message) {
     case WM_CREATE:
@@ -464,7 +467,7 @@ LRESULT scrollBarHandleMessage(HWND, ControlRef ref, UINT message, WPARAM wParam
 namespace {
 
 ControlRef createEntry(ControlRef ref, intptr_t parent, int x, int y, int w, int h, const ScrollBarArgs& args) noexcept {
-  auto* bar = static_cast<ScrollBar*>(Control::fromRef(ref));
+  auto* bar = controlAs<ScrollBar>(ref);
   return bar ? bar->create(parent, x, y, w, h, args) : 0;
 }
 
@@ -474,7 +477,7 @@ const ControlMethods* scrollBarMethods() noexcept {
   static const ScrollBarMethods table = [] {
     ScrollBarMethods t{};
     t.base = controlMethods();
-    controls::setObjectEntries<ScrollBar, &scrollBarMethods>(t.base);
+    setObjectEntries<ScrollBar>(t.base);
     t.base.handleMessage = &scrollBarHandleMessage;
     t.paint = &MethodThunk<&ScrollBar::paint>::call;
     t.layoutParts = &MethodThunk<&ScrollBar::layoutParts>::call;
@@ -501,7 +504,7 @@ const ControlMethods* scrollBarMethods() noexcept {
   return &table.base;
 }
 
-ControlRef makeScrollBarPrototype() noexcept { return controls::makePrototype<ScrollBar, &scrollBarMethods>(); }
-ScrollBar* newScrollBar() noexcept { return controls::newObject<ScrollBar>(scrollBarMethods()); }
+ControlRef makeScrollBarPrototype() noexcept { return makePrototype<ScrollBar>(scrollBarMethods()); }
+ScrollBar* newScrollBar() noexcept { return newObject<ScrollBar>(scrollBarMethods()); }
 
 }  // namespace engine

@@ -51,7 +51,12 @@ struct ScrollBarArgs {
   std::optional<int> visible;
 };
 
+struct ScrollBarMethods;
+
 struct ScrollBar : Control {
+  static const ControlClassInfo kClass;
+  using Methods = ScrollBarMethods;
+
   int32_t positionValue = 0;
   int32_t minimumValue = 0;
   int32_t maximumValue = 100;

@@ -10,8 +10,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <optional>
+#include <type_traits>
 
+#include "engine/core/ControlClassRegistry.h"
 #include "engine/core/ControlRef.h"
 #include "engine/services/Geometry.h"
 #include "engine/services/ObjectHeader.h"
@@ -89,8 +92,24 @@ struct CreateOptions {
   int easing = 1;
 };
 
+// The class of a control's record, for checked downcasts: a record type
+// names its class in `kClass`, whose `base` is the class it derives from.
+// Forms of a class (tables copied from the class's and changed) share it.
+struct ControlClassInfo {
+  const char* name;
+  const ControlClassInfo* base;
+};
+
 struct Control {
+  static const ControlClassInfo kClass;
+  static constexpr RefKind kRefKind = RefKind::Control;
+  using Methods = ControlMethods;
+
   ObjectHeader header{};  // a bare object has no method table until adopted
+  // Kept, like the table, when the control is destroyed (its other fields are
+  // zeroed): the record's class, and the reference its release retires.
+  const ControlClassInfo* recordClass = &kClass;
+  ControlRef slotRef = 0;
 
   int created = 0;
   HWND hwnd = nullptr;
@@ -155,6 +174,8 @@ struct Control {
 
   // The live control `ref` names, or nullptr.
   [[nodiscard]] static Control* fromRef(ControlRef ref) noexcept;
+  // True when the record is of class `info` or of a class derived from it.
+  [[nodiscard]] bool isA(const ControlClassInfo& info) const noexcept;
   [[nodiscard]] const ControlMethods& methods() const noexcept;
   // The host window this control belongs to, or nullptr.
   [[nodiscard]] HostWindow* hostWindow() const noexcept;
@@ -244,6 +265,12 @@ struct Control {
   void reservedB() noexcept {}
   void reservedC() noexcept {}
 
+  // The release hook of the recipe: frees what the record owns beyond what
+  // its field types free themselves. Called by releaseObject<T> after
+  // WM_DESTROY, so also for an object that was never created. A class that
+  // needs one declares its own (found through the record type T).
+  void destroyMembers() noexcept {}
+
   // ---- Engine internals shared with the host window ----
 
   intptr_t raiseEvent(int eventNumber, std::initializer_list<intptr_t> args) noexcept;
@@ -253,7 +280,24 @@ struct Control {
   void unlink() noexcept;
 
  private:
+  // The engine's bookkeeping of a message, one named step per message.
   LRESULT runBookkeeping(UINT message, WPARAM wParam, LPARAM lParam, bool& done) noexcept;
+  LRESULT pointerEventStep(UINT message, LPARAM lParam, bool& done) noexcept;
+  LRESULT pressStep(LPARAM lParam, bool& done) noexcept;
+  LRESULT releaseStep(LPARAM lParam, bool& done) noexcept;
+  LRESULT mouseEnterStep() noexcept;
+  LRESULT mouseLeaveStep() noexcept;
+  LRESULT keyEventStep(UINT message, WPARAM key, bool& done) noexcept;
+  LRESULT charEventStep(WPARAM character, LPARAM lParam, bool& done) noexcept;
+  LRESULT setFocusStep(WPARAM cause, bool& done) noexcept;
+  LRESULT killFocusStep() noexcept;
+  LRESULT showStep() noexcept;
+  LRESULT hideStep() noexcept;
+  LRESULT dropFilesStep(LPARAM lParam) noexcept;
+  LRESULT paintStep(bool& done) noexcept;
+  LRESULT enableChangedStep(WPARAM wParam, LPARAM lParam) noexcept;
+  LRESULT parentResizedStep(WPARAM wParam, LPARAM lParam) noexcept;
+  LRESULT parentMovedStep(WPARAM wParam, LPARAM lParam) noexcept;
   LRESULT onDestroyMessage() noexcept;
   LRESULT onMoveOrSize(UINT message, const RectF* target) noexcept;
   LRESULT onSetFocusMessage(WPARAM cause) noexcept;
@@ -352,15 +396,48 @@ struct ControlMethods {
   EventRegistration onSetFocus, onKillFocus, onMouseEnter, onMouseLeave, onClick, onDropFiles;
 };
 
-// Calls a member of the control class C for a reference; a reference that
-// names no live control gives the result type's zero.
+// The live control `ref` names when its record is a T (or derived from T);
+// nullptr for a control of another class and for a stale reference. The one
+// way to go from a reference to a class's record.
+template <class T>
+[[nodiscard]] T* controlAs(ControlRef ref) noexcept {
+  static_assert(std::is_base_of_v<Control, T>);
+  Control* c = Control::fromRef(ref);
+  if (!c || !c->isA(T::kClass)) return nullptr;
+  return static_cast<T*>(c);
+}
+
+// The method table of a live T, read as T's table type (every class's table
+// begins with its base class's); nullptr as for controlAs.
+template <class T>
+[[nodiscard]] const typename T::Methods* methodsAs(ControlRef ref) noexcept {
+  T* c = controlAs<T>(ref);
+  if (!c || !c->header.methods) return nullptr;
+  return reinterpret_cast<const typename T::Methods*>(c->header.methods);
+}
+
+// The object a method-table entry of class C runs on: a checked control of
+// class C, or a host window or menu by its own lookup.
+template <class C>
+C* thunkTarget(ControlRef ref) noexcept {
+  if constexpr (std::is_base_of_v<Control, C>) {
+    return controlAs<C>(ref);
+  } else {
+    return C::fromRef(ref);
+  }
+}
+
+// Calls a member of the class C for a reference; a reference that names no
+// live object of C gives the result type's zero. The object is pinned for the
+// call, so a call from another thread never runs on freed memory.
 template <auto Member>
 struct MethodThunk;
 
 template <class C, class R, class... Args, R (C::*Member)(Args...) noexcept>
 struct MethodThunk<Member> {
   static R call(ControlRef ref, Args... args) noexcept {
-    C* object = static_cast<C*>(C::fromRef(ref));
+    RefPin pin(ref, C::kRefKind);
+    C* object = pin ? thunkTarget<C>(ref) : nullptr;
     if (!object) return R{};
     return (object->*Member)(args...);
   }
@@ -369,7 +446,8 @@ struct MethodThunk<Member> {
 template <class C, class R, class... Args, R (C::*Member)(Args...) const noexcept>
 struct MethodThunk<Member> {
   static R call(ControlRef ref, Args... args) noexcept {
-    const C* object = static_cast<const C*>(C::fromRef(ref));
+    RefPin pin(ref, C::kRefKind);
+    const C* object = pin ? thunkTarget<C>(ref) : nullptr;
     if (!object) return R{};
     return (object->*Member)(args...);
   }
@@ -387,8 +465,9 @@ LRESULT preMessage(HWND, ControlRef, UINT, WPARAM, LPARAM) noexcept;
 LRESULT handleMessage(HWND, ControlRef, UINT, WPARAM, LPARAM) noexcept;
 }  // namespace base
 
-// Gives a bare object its identity: selfPtr, ref, and a place in the live
-// registry. The helper library's clones and the class prototypes go through here.
+// Gives a bare object its identity: selfPtr, and a reference slot of its own
+// (kept when it already has a live one). The helper library's clones and the
+// class prototypes go through here.
 void adoptObject(Control* object, const ControlMethods* table) noexcept;
 
 // Calls the control's processMessage directly, on the calling thread.
@@ -401,5 +480,72 @@ intptr_t raiseEvent(ControlRef ref, int eventNumber, std::initializer_list<intpt
 // Creation through the method table (how a class's own creation calls it).
 ControlRef createControl(Control* object, intptr_t parent, int x, int y, int w, int h, int type,
                          const char* className, const CreateOptions& options = {}) noexcept;
+
+// ---- The recipe every control class is made with ----
+
+// A fresh object of record T with `table` (the class's or one of its forms'),
+// adopted: it has its reference. Null when memory or slots ran out.
+template <class T>
+[[nodiscard]] T* newObject(const ControlMethods* table) noexcept {
+  auto* object = new (std::nothrow) T;
+  if (!object) return nullptr;
+  object->recordClass = &T::kClass;
+  adoptObject(object, table);
+  if (!object->ref) {
+    delete object;
+    return nullptr;
+  }
+  return object;
+}
+
+template <class T>
+void deleteRecord(void* object) noexcept {
+  delete static_cast<T*>(object);
+}
+
+// The release entry of every class: destroys a created control, runs the
+// class's destroyMembers hook, frees the events table, then frees the record
+// (later, when another thread still holds it pinned).
+template <class T>
+void releaseObject(void* object) noexcept {
+  auto* c = static_cast<T*>(object);
+  if (!c) return;
+  const ControlRef slot = c->slotRef;
+  if (c->isValid()) dispatchToControl(c->ref, WM_DESTROY, 0, 0);
+  c->destroyMembers();
+  destroyEventTable(c->events);
+  retireObject(slot, c, &deleteRecord<T>);
+}
+
+// The clone entry of every class. Only the helper library clones (to make an
+// object of a registered class from its prototype), so the copy is marked as
+// the library's: it is freed with its parent. It starts blank, with the
+// prototype's table (a form's prototype makes objects of that form).
+template <class T>
+intptr_t cloneObject(void* prototype) noexcept {
+  const auto* original = static_cast<const T*>(prototype);
+  const ControlMethods* table =
+      original && original->header.methods ? reinterpret_cast<const ControlMethods*>(original->header.methods)
+                                           : nullptr;
+  T* copy = newObject<T>(table);
+  if (!copy) return 0;
+  copy->libraryOwned = 1;
+  return copy->ref;
+}
+
+// A class's prototype for the class registry: a bare object, never created.
+template <class T>
+ControlRef makePrototype(const ControlMethods* table) noexcept {
+  T* prototype = newObject<T>(table);
+  return prototype ? prototype->ref : 0;
+}
+
+// Fills the entries every class shares (release, clone) of a class table
+// copied from its base class's.
+template <class T>
+void setObjectEntries(ControlMethods& table) noexcept {
+  table.object.release = &releaseObject<T>;
+  table.object.clone = &cloneObject<T>;
+}
 
 }  // namespace engine

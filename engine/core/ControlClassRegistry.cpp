@@ -21,23 +21,23 @@ struct ClassSlot {
 
 std::array<ClassSlot, 17>& classSlots() noexcept {
   static std::array<ClassSlot, 17> slots = {{
-      {{"SysButton", 1, &makeSysButtonPrototype}, 0},
-      {{"Label", 2, &makePlainPrototype}, 0},
-      {{"ImageBox", 3, &makePlainPrototype}, 0},
-      {{"Button", 4, &makePlainPrototype}, 0},
-      {{"CheckButton", 5, &makePlainPrototype}, 0},
-      {{"RadioButton", 6, &makePlainPrototype}, 0},
-      {{"Edit", 9, &makePlainPrototype}, 0},
-      {{"Link", 8, &makePlainPrototype}, 0},
-      {{"Progress", 13, &makePlainPrototype}, 0},
-      {{"ComboBox", 11, &makePlainPrototype}, 0},
-      {{"GroupBox", 10, &makePlainPrototype}, 0},
-      {{"ScrollBar", 16, &makePlainPrototype}, 0},
-      {{"ImageButton", 7, &makePlainPrototype}, 0},
-      {{"ListBox", 12, &makePlainPrototype}, 0},
-      {{"Page", 19, &makePlainPrototype}, 0},
-      {{"ThunderButton", 22, &makePlainPrototype}, 0},
-      {{"ImageListButton", 23, &makePlainPrototype}, 0},
+      {{"SysButton", TypeNumber::SysButton, &makeSysButtonPrototype}, 0},
+      {{"Label", TypeNumber::Label, &makePlainPrototype}, 0},
+      {{"ImageBox", TypeNumber::ImageBox, &makePlainPrototype}, 0},
+      {{"Button", TypeNumber::Button, &makePlainPrototype}, 0},
+      {{"CheckButton", TypeNumber::CheckButton, &makePlainPrototype}, 0},
+      {{"RadioButton", TypeNumber::RadioButton, &makePlainPrototype}, 0},
+      {{"Edit", TypeNumber::Edit, &makePlainPrototype}, 0},
+      {{"Link", TypeNumber::Link, &makePlainPrototype}, 0},
+      {{"Progress", TypeNumber::Progress, &makePlainPrototype}, 0},
+      {{"ComboBox", TypeNumber::ComboBox, &makePlainPrototype}, 0},
+      {{"GroupBox", TypeNumber::GroupBox, &makePlainPrototype}, 0},
+      {{"ScrollBar", TypeNumber::ScrollBar, &makePlainPrototype}, 0},
+      {{"ImageButton", TypeNumber::ImageButton, &makePlainPrototype}, 0},
+      {{"ListBox", TypeNumber::ListBox, &makePlainPrototype}, 0},
+      {{"Page", TypeNumber::Page, &makePlainPrototype}, 0},
+      {{"ThunderButton", TypeNumber::ThunderButton, &makePlainPrototype}, 0},
+      {{"ImageListButton", TypeNumber::ImageListButton, &makePlainPrototype}, 0},
   }};
   return slots;
 }
@@ -68,12 +68,7 @@ int setPrototypeFactory(const char* name, PrototypeFactory factory) noexcept {
   return 0;
 }
 
-ControlRef makePlainPrototype() noexcept {
-  auto* prototype = new (std::nothrow) Control;
-  if (!prototype) return 0;
-  adoptObject(prototype, &controlMethods());
-  return prototype->ref;
-}
+ControlRef makePlainPrototype() noexcept { return makePrototype<Control>(&controlMethods()); }
 
 intptr_t registerControlClass(const char* name, int typeNumber, ControlRef prototype) noexcept {
   if (!name || !prototype) return 0;
@@ -85,7 +80,7 @@ int registerControlClasses() noexcept {
   int accepted = 0;
   for (ClassSlot& slot : classSlots()) {
     if (!slot.prototype && slot.entry.factory) slot.prototype = slot.entry.factory();
-    if (registerControlClass(slot.entry.name, slot.entry.typeNumber, slot.prototype)) ++accepted;
+    if (registerControlClass(slot.entry.name, number(slot.entry.type), slot.prototype)) ++accepted;
   }
   return accepted;
 }

@@ -13,12 +13,40 @@
 
 namespace engine {
 
+// The type number of each class, as the helper library and the window
+// descriptions know them: the registered classes, then the engine's and the
+// program's own classes, which are not registered.
+enum class TypeNumber : int {
+  SysButton = 1,
+  Label = 2,
+  ImageBox = 3,
+  Button = 4,
+  CheckButton = 5,
+  RadioButton = 6,
+  ImageButton = 7,
+  Link = 8,
+  Edit = 9,
+  GroupBox = 10,
+  ComboBox = 11,
+  ListBox = 12,
+  Progress = 13,
+  ScrollBar = 16,
+  Page = 19,
+  ThunderButton = 22,
+  ImageListButton = 23,
+  MenuItem = 20,
+  RoundButton = 3564,
+  RoundButton2 = 3565,
+};
+
+[[nodiscard]] constexpr int number(TypeNumber type) noexcept { return static_cast<int>(type); }
+
 // Makes a prototype object of a class; returns its reference, 0 on failure.
 using PrototypeFactory = ControlRef (*)() noexcept;
 
 struct ControlClassEntry {
   const char* name;  // as registered; the library receives it upper-cased
-  int typeNumber;
+  TypeNumber type;
   PrototypeFactory factory;
 };
 

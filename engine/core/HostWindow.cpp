@@ -18,6 +18,7 @@
 #include "engine/core/Surface.h"
 #include "engine/core/SysButton.h"
 #include "engine/services/CallRoutine.h"
+#include "engine/services/Drawing.h"
 #include "engine/services/HelperLibrary.h"
 
 namespace engine {
@@ -106,6 +107,36 @@ LRESULT HostWindow::callOld(UINT message, WPARAM wParam, LPARAM lParam) noexcept
   return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
+// ---- What a control may ask of its window ----
+
+ControlRef HostWindow::controlAt(int clientX, int clientY) const noexcept {
+  int local = 0;
+  return hitTest(lastChild, clientX, clientY, &local);
+}
+
+void HostWindow::endPointerHold() noexcept {
+  ReleaseCapture();
+  pressed = 0;
+  capturedControl = 0;
+  pressTarget = 0;
+  hoveredControl = 0;
+}
+
+bool HostWindow::drawOverWindow(Gdiplus::GpImage* picture, const RECT& area) noexcept {
+  if (!ready || !backGraphics || !picture) return false;
+  setClipRegion(backGraphics, clipRegionPlus, 0);
+  gdip::GdipDrawImageRectI(backGraphics, picture, area.left, area.top, area.right - area.left,
+                           area.bottom - area.top);
+  resetClip(backGraphics);
+  presentRect(*this, area);
+  return true;
+}
+
+COLORREF HostWindow::composedColorAt(int clientX, int clientY) const noexcept {
+  if (!backDC) return CLR_INVALID;
+  return GetPixel(backDC, clientX, clientY);
+}
+
 // ---- Attaching ----
 
 int HostWindow::attachWindow(HWND window, const AttachOptions& options) noexcept {
@@ -132,8 +163,10 @@ int HostWindow::attachWindow(HWND window, const AttachOptions& options) noexcept
   }
 
   selfPtr = this;
-  ref = reinterpret_cast<ControlRef>(&selfPtr);
-  registerLiveRef(ref, RefKind::HostWindow);
+  if (!ref || HostWindow::fromRef(ref) != this) {
+    ref = registerLiveRef(this, RefKind::HostWindow);
+    slotRef = ref;
+  }
   // No per-object thunk: the window procedure finds this object through the
   // window property.
   wndProcThunk = &hostWindowProcedure;
@@ -692,27 +725,29 @@ void HostWindow::setMessageHook(const void* routine, intptr_t userValue) noexcep
 
 namespace {
 
+void deleteHost(void* object) noexcept { delete static_cast<HostWindow*>(object); }
+
 void releaseHost(void* object) noexcept {
   auto* host = static_cast<HostWindow*>(object);
   if (!host) return;
-  // Still attached: the window outlives the object, so it gets its old procedure back.
-  if (host->hwnd && !host->detached) {
-    SetWindowLongPtrW(host->hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(host->oldWndProc));
-    RemovePropA(host->hwnd, kHostProperty);
-    DestroyWindow(host->tooltipHwnd);
-    Control::destroyChildList(host->firstChild);
-    destroyEventTable(host->events);
-  }
-  unregisterLiveRef(host->ref);
-  delete host;
+  // Still attached: the window outlives the object. The same tear-down as
+  // the window's destruction gives it its old procedure back and frees the
+  // controls, the theme and every member.
+  if (host->hwnd && !host->detached) host->tearDown();
+  destroyEventTable(host->events);
+  retireObject(host->slotRef, host, &deleteHost);
 }
 
 intptr_t cloneHost(void*) noexcept {
   HostWindow* copy = HostWindow::make();
   if (!copy) return 0;
   copy->selfPtr = copy;
-  copy->ref = reinterpret_cast<ControlRef>(&copy->selfPtr);
-  registerLiveRef(copy->ref, RefKind::HostWindow);
+  copy->ref = registerLiveRef(copy, RefKind::HostWindow);
+  copy->slotRef = copy->ref;
+  if (!copy->ref) {
+    delete copy;
+    return 0;
+  }
   return copy->ref;
 }
 

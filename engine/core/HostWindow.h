@@ -3,9 +3,9 @@
 // the window's buffers, tooltip and control tree, and holds the window's
 // interaction state and its window-level events.
 //
-// A HostWindow shares the reference scheme of controls: its reference is the
-// address of its `selfPtr` field, stored in the window property
-// "Ex_Wnd_Control".
+// A HostWindow shares the reference scheme of controls (ControlRef.h): its
+// reference is the address of a slot holding its address, stored in the
+// window property "Ex_Wnd_Control".
 #include <windows.h>
 #include <commctrl.h>
 
@@ -70,7 +70,11 @@ struct CloseAnimation {
 };
 
 struct HostWindow {
+  static constexpr RefKind kRefKind = RefKind::HostWindow;
+
   ObjectHeader header{};  // a bare object has no method table until adopted
+  // The reference release retires; kept after the tear-down clears `ref`.
+  ControlRef slotRef = 0;
 
   int detached = 0;
   HWND hwnd = nullptr;
@@ -206,6 +210,22 @@ struct HostWindow {
   [[nodiscard]] intptr_t hostTheme() const noexcept { return windowTheme; }
   void setBackgroundPainter(const void* routine, intptr_t userValue) noexcept;
   void setMessageHook(const void* routine, intptr_t userValue) noexcept;
+
+  // ---- What a control may ask of its window ----
+  // Controls read the window's public state but change it only through
+  // these, so that the window's own bookkeeping stays in one place.
+
+  // The top-most visible control under a client point, 0 for none.
+  [[nodiscard]] ControlRef controlAt(int clientX, int clientY) const noexcept;
+  // Ends a press the pointer left the controls with: releases the capture and
+  // forgets the pressed, captured and hovered control.
+  void endPointerHold() noexcept;
+  // Draws a picture over the composed window (clipped to the content) and
+  // shows that rectangle at once. False while the back buffer is not ready.
+  bool drawOverWindow(Gdiplus::GpImage* picture, const RECT& area) noexcept;
+  // The colour of the composed window at a client point; CLR_INVALID when
+  // there is no back buffer or the point is outside it.
+  [[nodiscard]] COLORREF composedColorAt(int clientX, int clientY) const noexcept;
 
   // ---- Engine internals ----
 

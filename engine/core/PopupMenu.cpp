@@ -361,8 +361,7 @@ PopupMenu* PopupMenu::make() noexcept {
   }
   menu->header.methods = &popupMenuMethods().object;
   menu->selfPtr = menu;
-  menu->ref = reinterpret_cast<ControlRef>(&menu->selfPtr);
-  registerLiveRef(menu->ref, RefKind::PopupMenu);
+  menu->ref = registerLiveRef(menu, RefKind::PopupMenu);
   return menu;
 }
 

@@ -52,18 +52,11 @@ SIZE sysButtonSize(intptr_t theme, int kind) noexcept {
   return {values[2], values[3]};
 }
 
-SysButton* SysButton::fromRef(ControlRef ref) noexcept {
-  Control* c = Control::fromRef(ref);
-  if (!c || c->header.methods != &sysButtonMethods().base.object) return nullptr;
-  return static_cast<SysButton*>(c);
-}
+const ControlClassInfo SysButton::kClass{"SysButton", &Control::kClass};
 
-SysButton* SysButton::make() noexcept {
-  auto* button = new (std::nothrow) SysButton;
-  if (!button) return nullptr;
-  button->header.methods = &sysButtonMethods().base.object;
-  return button;
-}
+SysButton* SysButton::fromRef(ControlRef ref) noexcept { return controlAs<SysButton>(ref); }
+
+SysButton* SysButton::make() noexcept { return newObject<SysButton>(&sysButtonMethods().base); }
 
 void SysButton::refreshSize() noexcept {
   const SIZE size = sysButtonSize(hostTheme(), buttonKind);
@@ -152,30 +145,13 @@ LRESULT handleSysButton(HWND, ControlRef ref, UINT message, WPARAM, LPARAM) noex
   return 0;
 }
 
-void releaseSysButton(void* object) noexcept {
-  auto* button = static_cast<SysButton*>(object);
-  if (!button) return;
-  if (button->isValid()) dispatchToControl(button->ref, WM_DESTROY, 0, 0);
-  if (button->ref) unregisterLiveRef(button->ref);
-  destroyEventTable(button->events);
-  delete button;
-}
-
-intptr_t cloneSysButton(void*) noexcept {
-  SysButton* copy = SysButton::make();
-  if (!copy) return 0;
-  adoptObject(copy, nullptr);
-  return copy->ref;
-}
-
 template <auto Member>
 constexpr auto thunk = &MethodThunk<Member>::call;
 
 const SysButtonMethods kSysButtonMethods = [] {
   SysButtonMethods t{};
   t.base = controlMethods();
-  t.base.object.release = &releaseSysButton;
-  t.base.object.clone = &cloneSysButton;
+  setObjectEntries<SysButton>(t.base);
   t.base.handleMessage = &handleSysButton;
   t.refreshSize = thunk<&SysButton::refreshSize>;
   t.createButton = thunk<&SysButton::createButton>;
@@ -189,11 +165,6 @@ static_assert(offsetof(SysButtonMethods, refreshSize) == sizeof(ControlMethods))
 
 const SysButtonMethods& sysButtonMethods() noexcept { return kSysButtonMethods; }
 
-ControlRef makeSysButtonPrototype() noexcept {
-  SysButton* prototype = SysButton::make();
-  if (!prototype) return 0;
-  adoptObject(prototype, nullptr);
-  return prototype->ref;
-}
+ControlRef makeSysButtonPrototype() noexcept { return makePrototype<SysButton>(&sysButtonMethods().base); }
 
 }  // namespace engine

@@ -21,7 +21,7 @@ inline constexpr int Report = 128;
 inline constexpr int Settings = 256;
 }  // namespace SysButtonKind
 
-inline constexpr int kSysButtonType = 1;
+inline constexpr int kSysButtonType = number(TypeNumber::SysButton);
 // Sent by a theme change: read the size again.
 inline constexpr UINT XM_CAPTIONTHEMECHANGED = 20203;
 
@@ -32,11 +32,17 @@ inline constexpr UINT XM_CAPTIONTHEMECHANGED = 20203;
 // size for it).
 [[nodiscard]] SIZE sysButtonSize(intptr_t theme, int kind) noexcept;
 
+struct SysButtonMethods;
+
 struct SysButton : Control {
+  static const ControlClassInfo kClass;
+  using Methods = SysButtonMethods;
+
   int buttonKind = 0;
 
   [[nodiscard]] static SysButton* fromRef(ControlRef ref) noexcept;
-  // A new object with the class's method table (not yet created as a control).
+  // A new object with the class's method table (not yet created as a control);
+  // null when memory ran out.
   [[nodiscard]] static SysButton* make() noexcept;
 
   // ---- Operations of the class, after the base class's ----

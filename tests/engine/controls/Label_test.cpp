@@ -45,7 +45,7 @@ TEST(LabelLayout, VerticalAlignmentAndWideTextPlaceTheLine) {
   } cases[] = {{0, "Ab", false}, {1, "Ab", false}, {2, "Ab", false},
                {0, chinese.c_str(), true}, {1, chinese.c_str(), true}, {2, chinese.c_str(), true}};
   for (const Case& c : cases) {
-    Label* label = objects.keep(controls::newObject<Label>(&recordingLabelTable().base));
+    Label* label = objects.keep(engine::newObject<Label>(&recordingLabelTable().base));
     LabelArgs args;
     args.text = c.text;
     ASSERT_NE(label->create(host.parentArg(), 0, 0, 120, 40, args), 0);
@@ -73,7 +73,7 @@ TEST(LabelLayout, VerticalAlignmentAndWideTextPlaceTheLine) {
 TEST(LabelLayout, MultiLineLayoutReachesAFontLineBelowTheControl) {
   core_test::TestHost host;
   Objects objects;
-  Label* label = objects.keep(controls::newObject<Label>(&recordingLabelTable().base));
+  Label* label = objects.keep(engine::newObject<Label>(&recordingLabelTable().base));
   LabelArgs args;
   args.text = "one two three four five six seven eight";
   args.multiLine = 1;

@@ -58,7 +58,7 @@ TEST(ControlClassRegistry, ListsTheSeventeenClassesInRegistrationOrder) {
   ASSERT_EQ(classes.size(), std::size(expected));
   for (size_t i = 0; i < classes.size(); ++i) {
     EXPECT_STREQ(classes[i].name, expected[i].name) << i;
-    EXPECT_EQ(classes[i].typeNumber, expected[i].type) << expected[i].name;
+    EXPECT_EQ(engine::number(classes[i].type), expected[i].type) << expected[i].name;
     EXPECT_NE(classes[i].factory, nullptr);
   }
 }

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -184,7 +185,8 @@ TEST_F(ControlTest, CreationFillsTheRecordAndLinksIntoTheWindow) {
   RecordingControl* child = pool.make(parent->ref, 5, 7, 30, 40, options, 4, "Button");
 
   EXPECT_EQ(child->created, 1);
-  EXPECT_EQ(child->ref, reinterpret_cast<ControlRef>(&child->selfPtr));
+  // The reference is a slot holding the object's address.
+  EXPECT_EQ(*reinterpret_cast<Control* const*>(child->ref), child);
   EXPECT_EQ(child->selfPtr, child);
   EXPECT_EQ(child->hwnd, host.hwnd);
   EXPECT_EQ(child->host, host.host->ref);
@@ -491,6 +493,93 @@ TEST_F(ControlTest, ClassTimerReachesTheClassThroughTheWindow) {
 // ---------------------------------------------------------------------------
 // References
 
+// Controls of one size made and freed in turn land at the addresses freed
+// before them; the references of the freed ones still name nothing.
+TEST_F(ControlTest, ReferenceOfAFreedControlNeverNamesALaterOne) {
+  std::vector<ControlRef> stale;
+  std::vector<const Control*> addresses;
+  bool reused = false;
+  for (int i = 0; i < 200; ++i) {
+    auto* c = new Control;
+    ASSERT_NE(engine::createControl(c, host.parentArg(), 0, 0, 10, 10, 2, "Label"), 0);
+    for (const Control* old : addresses) reused = reused || old == c;
+    for (ControlRef r : stale) {
+      ASSERT_NE(r, c->ref);
+      ASSERT_EQ(Control::fromRef(r), nullptr);
+    }
+    stale.push_back(c->ref);
+    addresses.push_back(c);
+    c->header.methods->release(c);
+  }
+  // Otherwise the allocator gave nothing back to reuse and nothing was shown.
+  EXPECT_TRUE(reused);
+}
+
+// A record that counts its frees, to see when the memory goes.
+struct CountedControl : Control {
+  static inline int freed = 0;
+  ~CountedControl() { ++freed; }
+};
+
+const engine::ControlMethods& countedMethods() {
+  static const engine::ControlMethods table = [] {
+    engine::ControlMethods t = engine::controlMethods();
+    engine::setObjectEntries<CountedControl>(t);
+    return t;
+  }();
+  return table;
+}
+
+struct PinningThread {
+  ControlRef ref = 0;
+  HANDLE pinned = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE unpin = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  int widthWhilePinned = -1;
+  int widthAfterDestruction = -1;
+  ~PinningThread() {
+    CloseHandle(pinned);
+    CloseHandle(unpin);
+  }
+};
+
+DWORD WINAPI pinAndRead(void* argument) {
+  auto& t = *static_cast<PinningThread*>(argument);
+  {
+    engine::RefPin pin(t.ref, engine::RefKind::Control);
+    const auto* c = static_cast<const Control*>(pin.get());
+    t.widthWhilePinned = c ? c->w : -1;
+    SetEvent(t.pinned);
+    WaitForSingleObject(t.unpin, INFINITE);
+    // Destroyed meanwhile: the fields read as zeros, the memory is still there.
+    t.widthAfterDestruction = c ? c->w : -1;
+  }
+  return 0;
+}
+
+// Another thread holding a control pinned keeps its memory until it lets go.
+TEST_F(ControlTest, APinnedControlIsFreedWhenTheLastPinGoes) {
+  CountedControl::freed = 0;
+  auto* c = engine::newObject<CountedControl>(&countedMethods());
+  ASSERT_NE(c, nullptr);
+  ASSERT_NE(engine::createControl(c, host.parentArg(), 0, 0, 12, 10, 2, "Label"), 0);
+  PinningThread shared;
+  shared.ref = c->ref;
+  HANDLE thread = CreateThread(nullptr, 0, &pinAndRead, &shared, 0, nullptr);
+  ASSERT_NE(thread, nullptr);
+  WaitForSingleObject(shared.pinned, INFINITE);
+
+  c->header.methods->release(c);
+  EXPECT_EQ(Control::fromRef(shared.ref), nullptr);
+  EXPECT_EQ(CountedControl::freed, 0);
+
+  SetEvent(shared.unpin);
+  WaitForSingleObject(thread, INFINITE);
+  CloseHandle(thread);
+  EXPECT_EQ(shared.widthWhilePinned, 12);
+  EXPECT_EQ(shared.widthAfterDestruction, 0);
+  EXPECT_EQ(CountedControl::freed, 1);
+}
+
 TEST_F(ControlTest, StaleAndArbitraryReferencesReadZeroAndWritesAreSkipped) {
   RecordingControl* parent = pool.make(host.parentArg(), 0, 0, 50, 50);
   RecordingControl* gone = pool.make(parent->ref, 3, 4, 20, 20);
@@ -499,10 +588,12 @@ TEST_F(ControlTest, StaleAndArbitraryReferencesReadZeroAndWritesAreSkipped) {
   const ControlRef stale = gone->ref;
   gone->destroy();
 
-  // Every field of the destroyed control is zero; only the method table stays.
-  std::vector<unsigned char> zeros(sizeof(Control) - sizeof(engine::ObjectHeader), 0);
-  EXPECT_EQ(std::memcmp(reinterpret_cast<unsigned char*>(static_cast<Control*>(gone)) + sizeof(engine::ObjectHeader),
-                        zeros.data(), zeros.size()),
+  // Every field of the destroyed control is zero; only the method table, the
+  // record's class and its retired slot stay (they precede the fields).
+  const size_t first = offsetof(Control, created);
+  std::vector<unsigned char> zeros(sizeof(Control) - first, 0);
+  EXPECT_EQ(std::memcmp(reinterpret_cast<unsigned char*>(static_cast<Control*>(gone)) + first, zeros.data(),
+                        zeros.size()),
             0);
 
   int notAControl = 77;

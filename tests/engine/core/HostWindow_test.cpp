@@ -67,7 +67,7 @@ TEST_F(HostWindowTest, AttachingFillsTheRecordAndSubclassesTheWindow) {
   ASSERT_EQ(host->attachWindow(hwnd, {}), 1);
 
   EXPECT_EQ(host->hwnd, hwnd);
-  EXPECT_EQ(host->ref, reinterpret_cast<ControlRef>(&host->selfPtr));
+  EXPECT_EQ(*reinterpret_cast<HostWindow* const*>(host->ref), host);
   EXPECT_EQ(HostWindow::fromWindow(hwnd), host);
   EXPECT_EQ(reinterpret_cast<ControlRef>(GetPropA(hwnd, "Ex_Wnd_Control")), host->ref);
   // The tooltip's tool subclasses the window first; the engine chains to whatever was there.

@@ -4,11 +4,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <winternl.h>
-
 #include <vector>
 
 #include "tests/engine/core/CoreTestSupport.h"
+#include "tests/support/ResourceUsage.h"
 
 using engine::Control;
 using engine::ControlRef;
@@ -17,71 +16,9 @@ namespace {
 
 ::testing::Environment* const kEnvironment = ::testing::AddGlobalTestEnvironment(new core_test::EngineEnvironment);
 
-struct Usage {
-  size_t heapBlocks = 0;
-  size_t heapBytes = 0;
-  int threadWindows = 0;
-  size_t gdiObjects = 0;
-  DWORD userObjects = 0;
-  size_t liveRefs = 0;
-};
-
-// Live GDI objects of the process. Where GetGuiResources does not count
-// (Wine), the process's GDI handle table (PEB GdiSharedHandleTable, 65,536
-// entries of 24 bytes on x64, the object type at offset 14) is counted.
-size_t gdiObjectCount() {
-  if (DWORD n = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS)) return n;
-  if (sizeof(void*) != 8) return 0;
-  PROCESS_BASIC_INFORMATION info{};
-  if (NtQueryInformationProcess(GetCurrentProcess(), ProcessBasicInformation, &info, sizeof info, nullptr) != 0) {
-    return 0;
-  }
-  const auto* peb = reinterpret_cast<const unsigned char*>(info.PebBaseAddress);
-  const auto* table = *reinterpret_cast<const unsigned char* const*>(peb + 0xF8);
-  if (!table) return 0;
-  size_t count = 0;
-  for (size_t i = 0; i < 0x10000; ++i) count += table[i * 24 + 14] != 0 ? 1 : 0;
-  return count;
-}
-
-BOOL CALLBACK countWindow(HWND, LPARAM counter) {
-  ++*reinterpret_cast<int*>(counter);
-  return TRUE;
-}
-
-// Busy blocks of every heap of the process: the engine's records, the GDI+
-// objects and (on Wine) the GDI objects themselves all live there.
-Usage measure() {
-  Usage u;
-  std::vector<HANDLE> heaps(GetProcessHeaps(0, nullptr) + 16);
-  heaps.resize(GetProcessHeaps(static_cast<DWORD>(heaps.size()), heaps.data()));
-  for (HANDLE heap : heaps) {
-    if (!HeapLock(heap)) continue;
-    PROCESS_HEAP_ENTRY entry{};
-    while (HeapWalk(heap, &entry)) {
-      if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) {
-        ++u.heapBlocks;
-        u.heapBytes += entry.cbData;
-      }
-    }
-    HeapUnlock(heap);
-  }
-  EnumThreadWindows(GetCurrentThreadId(), &countWindow, reinterpret_cast<LPARAM>(&u.threadWindows));
-  u.gdiObjects = gdiObjectCount();
-  u.userObjects = GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS);
-  u.liveRefs = engine::liveRefCount();
-  return u;
-}
-
-void expectSame(const Usage& before, const Usage& after) {
-  EXPECT_EQ(after.heapBlocks, before.heapBlocks);
-  EXPECT_EQ(after.heapBytes, before.heapBytes);
-  EXPECT_EQ(after.threadWindows, before.threadWindows);
-  EXPECT_EQ(after.liveRefs, before.liveRefs);
-  EXPECT_EQ(after.gdiObjects, before.gdiObjects);
-  // Where the system counts them (Wine does not), the USER counts must match too.
-  EXPECT_EQ(after.userObjects, before.userObjects);
-}
+using testing_support::expectSameUsage;
+using testing_support::gdiObjectCount;
+using testing_support::measureUsage;
 
 intptr_t onClick(intptr_t, intptr_t, intptr_t, intptr_t) { return 0; }
 
@@ -128,6 +65,25 @@ void hostWindowRound() {
   host.host->setCloseAnimation(animation);
 }
 
+// The program releases the object while its window is still there: the same
+// tear-down as the window's destruction runs (controls, theme, buffers,
+// tooltip), and the window keeps working on its own procedure.
+void releasedWhileAttachedRound() {
+  HWND hwnd = core_test::makePopup();
+  engine::HostWindow* host = engine::HostWindow::make();
+  ASSERT_EQ(host->attachWindow(hwnd, layered()), 1);
+  core_test::ControlPool pool;
+  Control* top = pool.make(reinterpret_cast<intptr_t>(hwnd), 0, 0, 50, 50);
+  pool.make(top->ref, 0, 0, 10, 10);
+  top->setTooltip("tip");
+  const intptr_t animation[8] = {};
+  host->setCloseAnimation(animation);
+  host->header.methods->release(host);
+  EXPECT_EQ(GetPropA(hwnd, engine::kHostProperty), nullptr);
+  EXPECT_EQ(top->ref, 0);
+  DestroyWindow(hwnd);
+}
+
 TEST(ResourceHygiene, GdiCountSeesObjectsComeAndGo) {
   const size_t before = gdiObjectCount();
   std::vector<HRGN> regions;
@@ -141,17 +97,25 @@ TEST(ResourceHygiene, ThousandControlTreesGiveEverythingBack) {
   ASSERT_NE(core_test::EngineEnvironment::module(), nullptr);
   core_test::TestHost host;
   controlTreeRound(host);
-  const Usage before = measure();
+  const testing_support::Usage before = measureUsage();
   for (int round = 0; round < 3; ++round) controlTreeRound(host);
-  expectSame(before, measure());
+  expectSameUsage(before, measureUsage());
 }
 
 TEST(ResourceHygiene, HundredHostWindowsGiveEverythingBack) {
   ASSERT_NE(core_test::EngineEnvironment::module(), nullptr);
   hostWindowRound();
-  const Usage before = measure();
+  const testing_support::Usage before = measureUsage();
   for (int round = 0; round < 100; ++round) hostWindowRound();
-  expectSame(before, measure());
+  expectSameUsage(before, measureUsage());
+}
+
+TEST(ResourceHygiene, HostWindowsReleasedWhileAttachedGiveEverythingBack) {
+  ASSERT_NE(core_test::EngineEnvironment::module(), nullptr);
+  releasedWhileAttachedRound();
+  const testing_support::Usage before = measureUsage();
+  for (int round = 0; round < 20; ++round) releasedWhileAttachedRound();
+  expectSameUsage(before, measureUsage());
 }
 
 }  // namespace
