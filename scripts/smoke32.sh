@@ -76,11 +76,13 @@ if [ ! -f "$ready" ]; then
   # One process for all the replacements (reg.exe would take one each).
   font_replacements_reg > "$PREFIX32/drive_c/font-replacements.reg"
   DISPLAY= run32 regedit.exe /S 'C:\font-replacements.reg' >/dev/null 2>&1 || true
-  grep -q 'WenQuanYi Micro Hei' "$PREFIX32/user.reg" 2>/dev/null || {
-    # The registry reaches the file when the server saves it; ask for that.
-    DISPLAY= run32 reg.exe query 'HKCU\Software\Wine\Fonts\Replacements' 2>/dev/null | grep -q WenQuanYi ||
-      { echo "smoke32: the font replacements did not reach the win32 prefix" >&2; exit 1; }
-  }
+  # The server writes the registry to its files every half minute or so.
+  for _ in $(seq 90); do
+    grep -q "$REPLACEMENT_FACE" "$PREFIX32/user.reg" 2>/dev/null && break
+    sleep 1
+  done
+  grep -q "$REPLACEMENT_FACE" "$PREFIX32/user.reg" ||
+    { echo "smoke32: the font replacements did not reach the win32 prefix" >&2; exit 1; }
   touch "$ready"
   echo "smoke32: win32 prefix ready after $(elapsed) s"
 fi
@@ -145,6 +147,8 @@ if [ "$steps" != "--suite-only" ]; then
     [ $found = 1 ] && mv "$out/.now.png" "$out/first-page-$name.png"
     echo "smoke32: $name first page $([ $found = 1 ] && echo captured || echo 'NOT captured') after $(( $(date +%s) - t0 )) s"
     kill "$pid" 2>/dev/null || true
+    for _ in $(seq 20); do kill -0 "$pid" 2>/dev/null || break; sleep 1; done
+    kill -9 "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
     rm -rf "$run" "$out/.now.png" "$out/.previous.png"
     [ $found = 1 ]
