@@ -68,14 +68,15 @@ ready="$PREFIX32/.tamilo-ready-fonts"
 if [ ! -f "$ready" ]; then
   echo "smoke32: creating the win32 prefix under emulation (several minutes)"
   rm -rf "$PREFIX32"
-  # No display while the prefix is made: no window before the replacements.
-  # The server and the services it started stay up for the steps below:
-  # starting them again under emulation would cost minutes.
-  DISPLAY= run32 wineboot.exe --init >/dev/null 2>&1 || true
+  # Made on the display: Wine's desktop process, started now and kept with
+  # the server, draws through the display it saw first. The server and the
+  # services it started stay up for the steps below: starting them again
+  # under emulation would cost minutes.
+  run32 wineboot.exe --init >/dev/null 2>&1 || true
   [ -d "$PREFIX32/drive_c/windows/system32" ] || { echo "smoke32: the win32 prefix was not created" >&2; exit 1; }
   # One process for all the replacements (reg.exe would take one each).
   font_replacements_reg > "$PREFIX32/drive_c/font-replacements.reg"
-  DISPLAY= run32 regedit.exe /S 'C:\font-replacements.reg' >/dev/null 2>&1 || true
+  run32 regedit.exe /S 'C:\font-replacements.reg' >/dev/null 2>&1 || true
   # The server writes the registry to its files every half minute or so.
   for _ in $(seq 90); do
     grep -q "$REPLACEMENT_FACE" "$PREFIX32/user.reg" 2>/dev/null && break
