@@ -60,9 +60,8 @@ ensure_display
 started=$(date +%s)
 elapsed() { echo $(( $(date +%s) - started )); }
 
-# The prefix gets the font replacements of the x64 prefix before any window
-# is made in it: a process reads them when it starts, and a prefix whose first
-# programs ran without them is not what the x64 tests see. The marker names
+# The prefix gets the font replacements of the x64 prefix before any of our
+# programs opens a window in it: a process reads them when it starts. The marker names
 # the replacements, so a prefix made without them is made again.
 ready="$PREFIX32/.tamilo-ready-fonts"
 if [ ! -f "$ready" ]; then
