@@ -166,7 +166,9 @@ Gdiplus::GpFont* createDefaultFont() noexcept {
       return font;
     }
   }
-  return nullptr;
+  // Without a default font no control draws any text, so when both families
+  // are missing, any installed family that can draw Chinese will do.
+  return createFallbackFont(L"安装 Aa0", 12.0f, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
 }
 
 void startEngine() noexcept {

@@ -36,7 +36,8 @@ struct HostClassOptions {
 // Registers the host window class; returns its atom, 0 on failure.
 ATOM registerHostClass(const HostClassOptions& options = {}) noexcept;
 
-// "宋体", else the caption font's face; null when no family can be made.
+// "宋体", else the caption font's face, else a family that can draw Chinese
+// text (createFallbackFont); null when no installed family can.
 [[nodiscard]] Gdiplus::GpFont* createDefaultFont() noexcept;
 // Face name of a system font (1 menu, 2 caption, 3 message), "宋体" for
 // "Tahoma" or whenever the face cannot be used. ANSI, code page 936.

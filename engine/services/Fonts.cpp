@@ -3,12 +3,157 @@
 #include "engine/services/GdiplusHandles.h"
 #include "engine/services/TextConvert.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <memory>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
 namespace engine {
 
 using namespace Gdiplus::DllExports;
 
+namespace {
+
+struct FamilyRename {
+  wchar_t family[LF_FACESIZE];
+  wchar_t lookedUpAs[LF_FACESIZE];
+};
+// Set by tests only; an empty family marks a free entry.
+FamilyRename familyRenames[8] = {};
+
+const wchar_t* lookupName(const wchar_t* family) noexcept {
+  for (const FamilyRename& rename : familyRenames) {
+    if (rename.family[0] && lstrcmpiW(rename.family, family) == 0) return rename.lookedUpAs;
+  }
+  return family;
+}
+
+struct DcDeleter {
+  void operator()(HDC dc) const noexcept { DeleteDC(dc); }
+};
+using UniqueDc = std::unique_ptr<std::remove_pointer_t<HDC>, DcDeleter>;
+struct FontHandleDeleter {
+  void operator()(HFONT font) const noexcept { DeleteObject(font); }
+};
+using UniqueFontHandle = std::unique_ptr<std::remove_pointer_t<HFONT>, FontHandleDeleter>;
+
+// Keeps a font selected into a DC for one scope.
+class FontSelection {
+ public:
+  FontSelection(HDC dc, HFONT font) noexcept : dc_(dc), previous_(SelectObject(dc, font)) {}
+  ~FontSelection() {
+    if (previous_) SelectObject(dc_, previous_);
+  }
+  FontSelection(const FontSelection&) = delete;
+  FontSelection& operator=(const FontSelection&) = delete;
+  [[nodiscard]] bool selected() const noexcept { return previous_ != nullptr; }
+
+ private:
+  HDC dc_;
+  HGDIOBJ previous_;
+};
+
+std::wstring messageFontFamily() noexcept {
+  NONCLIENTMETRICSW metrics{};
+  // Without the padded-border field, which every system version accepts.
+  metrics.cbSize = offsetof(NONCLIENTMETRICSW, iPaddedBorderWidth);
+  if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, metrics.cbSize, &metrics, 0)) return {};
+  return metrics.lfMessageFont.lfFaceName;
+}
+
+std::wstring genericSansSerifFamily() noexcept {
+  Gdiplus::GpFontFamily* raw = nullptr;
+  if (GdipGetGenericFontFamilySansSerif(&raw) != Gdiplus::Ok) return {};
+  gp::UniqueFontFamily family(raw);
+  wchar_t name[LF_FACESIZE] = {};
+  if (GdipGetFamilyName(family.get(), name, 0) != Gdiplus::Ok) return {};
+  return name;
+}
+
+int CALLBACK collectFamily(const LOGFONTW* font, const TEXTMETRICW*, DWORD, LPARAM names) {
+  // "@" names are the vertical-writing forms of the same faces.
+  if (font->lfFaceName[0] != L'@') reinterpret_cast<std::vector<std::wstring>*>(names)->push_back(font->lfFaceName);
+  return 1;
+}
+
+// The installed families that carry the character set of the engine's code
+// page, in the system's order.
+std::vector<std::wstring> scriptFamilies() noexcept {
+  std::vector<std::wstring> names;
+  CHARSETINFO charset{};
+  if (!TranslateCharsetInfo(reinterpret_cast<DWORD*>(static_cast<uintptr_t>(kEngineCodePage)), &charset,
+                            TCI_SRCCODEPAGE)) {
+    return names;
+  }
+  LOGFONTW wanted{};
+  wanted.lfCharSet = static_cast<BYTE>(charset.ciCharset);
+  UniqueDc dc(CreateCompatibleDC(nullptr));
+  if (dc) EnumFontFamiliesExW(dc.get(), &wanted, &collectFamily, reinterpret_cast<LPARAM>(&names), 0);
+  return names;
+}
+
+}  // namespace
+
+void renameFontFamilyForTesting(const wchar_t* family, const wchar_t* lookedUpAs) noexcept {
+  if (!family || !*family) return;
+  FamilyRename* slot = nullptr;
+  for (FamilyRename& rename : familyRenames) {
+    if (rename.family[0] && lstrcmpiW(rename.family, family) == 0) slot = &rename;
+  }
+  if (!lookedUpAs) {
+    if (slot) *slot = FamilyRename{};
+    return;
+  }
+  for (FamilyRename& rename : familyRenames) {
+    if (!slot && !rename.family[0]) slot = &rename;
+  }
+  if (!slot) return;
+  lstrcpynW(slot->family, family, LF_FACESIZE);
+  lstrcpynW(slot->lookedUpAs, lookedUpAs, LF_FACESIZE);
+}
+
+bool familyCoversText(const wchar_t* family, const wchar_t* text) noexcept {
+  if (!family || !*family || !text) return false;
+  family = lookupName(family);
+  // GDI would quietly map a missing face to another one and answer for that.
+  Gdiplus::GpFontFamily* installed = nullptr;
+  if (GdipCreateFontFamilyFromName(family, nullptr, &installed) != Gdiplus::Ok) return false;
+  const gp::UniqueFontFamily installedFamily(installed);
+  const int length = lstrlenW(text);
+  LOGFONTW wanted{};
+  wanted.lfHeight = -16;
+  wanted.lfCharSet = DEFAULT_CHARSET;
+  lstrcpynW(wanted.lfFaceName, family, LF_FACESIZE);
+  UniqueFontHandle font(CreateFontIndirectW(&wanted));
+  UniqueDc dc(CreateCompatibleDC(nullptr));
+  if (!font || !dc) return false;
+  FontSelection selection(dc.get(), font.get());
+  if (!selection.selected()) return false;
+  if (length == 0) return true;
+  std::vector<WORD> glyphs(static_cast<size_t>(length));
+  if (GetGlyphIndicesW(dc.get(), text, length, glyphs.data(), GGI_MARK_NONEXISTING_GLYPHS) !=
+      static_cast<DWORD>(length)) {
+    return false;
+  }
+  return std::none_of(glyphs.begin(), glyphs.end(), [](WORD glyph) { return glyph == 0xFFFF; });
+}
+
+GpFont* createFallbackFont(const wchar_t* text, float emSize, int style, int unit) noexcept {
+  if (!text) return nullptr;
+  std::vector<std::wstring> candidates{messageFontFamily(), genericSansSerifFamily()};
+  for (std::wstring& family : scriptFamilies()) candidates.push_back(std::move(family));
+  for (const std::wstring& family : candidates) {
+    if (family.empty() || !familyCoversText(family.c_str(), text)) continue;
+    if (GpFont* font = createFont(family.c_str(), emSize, style, unit)) return font;
+  }
+  return nullptr;
+}
+
 GpFont* createFont(const wchar_t* family, float emSize, int style, int unit) noexcept {
   if (!family) return nullptr;
+  family = lookupName(family);
   Gdiplus::GpFontFamily* rawFamily = nullptr;
   if (GdipCreateFontFamilyFromName(family, nullptr, &rawFamily) != Gdiplus::Ok) return nullptr;
   gp::UniqueFontFamily fontFamily(rawFamily);

@@ -22,6 +22,22 @@ inline constexpr int kFontStrikeout = 8;
 [[nodiscard]] GpFont* createFont(const char* family, float emSize, int style, int unit = 0) noexcept;
 [[nodiscard]] GpFont* createFont(const wchar_t* family, float emSize, int style, int unit = 0) noexcept;
 
+// The last resort when every family a caller knows of is missing (an older or
+// trimmed system, a Wine prefix without the CJK families): the first family
+// that exists and has a glyph for every character of `text`, tried in this
+// order: the system's message font, GDI+'s generic sans-serif, then every
+// installed family of the character set of the engine's code page (936).
+// A family that would draw the text as boxes is never taken. Null when no
+// installed family covers the text.
+[[nodiscard]] GpFont* createFallbackFont(const wchar_t* text, float emSize, int style, int unit = 0) noexcept;
+// True when the installed family has a glyph for every character of `text`.
+[[nodiscard]] bool familyCoversText(const wchar_t* family, const wchar_t* text) noexcept;
+
+// Test seam: createFont looks `family` up as `lookedUpAs` from now on, so a
+// test can make an installed family missing (or bring a missing one back by
+// passing null). A handful of names at most.
+void renameFontFamilyForTesting(const wchar_t* family, const wchar_t* lookedUpAs) noexcept;
+
 // "" for a null font.
 [[nodiscard]] std::string fontFamilyName(GpFont* font) noexcept;
 // 0 for a null font.
