@@ -263,6 +263,9 @@ TEST_F(InstallJobTest, FailuresShowTheirPathsMessageAndEndTheProcess) {
     }
     if (c.payload != kNone) setup::writePayload();
     if (c.payload == kDamaged) {
+      // The setup holds its archive against writing; a damaged archive is
+      // what an archive of ours that went wrong would look like.
+      setup::state().archiveFile.reset();
       HANDLE f = CreateFileW(wide(setup::state().runFolder + "\\tamilo.rar").c_str(), GENERIC_WRITE, 0, nullptr,
                              CREATE_ALWAYS, 0, nullptr);
       DWORD n = 0;
