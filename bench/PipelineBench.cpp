@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/services/DllSearch.h"
 #include "bench/Stopwatch.h"
 #include "engine/core/Composition.h"
 #include "engine/core/Control.h"
@@ -106,6 +107,7 @@ int main(int argc, char** argv) {
   engine::helper::setModule(helper, false);
   ULONG_PTR gdiplusToken = 0;
   Gdiplus::GdiplusStartupInput gdiplusInput;
+  engine::resolveDelayImports();
   Gdiplus::GdiplusStartup(&gdiplusToken, &gdiplusInput, nullptr);
   engine::globals().processHeap = GetProcessHeap();
   INITCOMMONCONTROLSEX commonControls{sizeof commonControls, ICC_WIN95_CLASSES};

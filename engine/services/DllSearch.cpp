@@ -4,6 +4,7 @@
 #include <delayimp.h>
 
 #include <cwchar>
+#include <initializer_list>
 
 namespace engine {
 namespace {
@@ -42,12 +43,16 @@ FARPROC WINAPI delayLoadNotify(unsigned notification, PDelayLoadInfo info) {
 }  // namespace
 
 void restrictDllSearch() noexcept {
-  if (const SetDefaultDllDirectoriesFn restrict = setDefaultDllDirectories()) {
-    if (restrict(LOAD_LIBRARY_SEARCH_SYSTEM32)) return;
-  }
+  const SetDefaultDllDirectoriesFn restrict = setDefaultDllDirectories();
   // Without it the program's own folder stays in the search; what the
   // product loads itself names the system directory (loadSystemLibrary).
-  SetDllDirectoryW(L"");
+  if (!restrict || !restrict(LOAD_LIBRARY_SEARCH_SYSTEM32)) SetDllDirectoryW(L"");
+  resolveDelayImports();
+}
+
+void resolveDelayImports() noexcept {
+  // A library this image does not delay-load is simply not found here.
+  for (const char* name : {"gdiplus.dll", "comctl32.dll", "msimg32.dll"}) __HrLoadAllImportsForDll(name);
 }
 
 HMODULE loadSystemLibrary(const wchar_t* name) noexcept {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "engine/services/DllSearch.h"
 #include "engine/services/GdiplusHandles.h"
 
 namespace paint_support {
@@ -15,6 +16,7 @@ class GdiplusEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
     Gdiplus::GdiplusStartupInput input;
+    engine::resolveDelayImports();
     ASSERT_EQ(Gdiplus::GdiplusStartup(&token_, &input, nullptr), Gdiplus::Ok);
   }
   void TearDown() override { Gdiplus::GdiplusShutdown(token_); }
