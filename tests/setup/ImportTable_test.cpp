@@ -145,11 +145,11 @@ TEST(ImportTable, ShippedImagesImportOnlyKnownDlls) {
     const ImportNames names = importsOf(image.bytes);
     ASSERT_TRUE(names.ok);
     EXPECT_FALSE(names.imported.empty());
-    // The helper library is mapped by our own loader, which takes every
-    // import from the system directory; the system's search never sees it.
-    const bool ownLoader = image.what.find(L"(vavez.dll)") != std::wstring::npos;
+    // GDI+ is still imported statically: delay-loaded, the first drawing
+    // calls reached it with wrong arguments (DrawImagePart showed it), so it
+    // waits for a loading scheme that keeps them. It is the one exception.
     for (const std::string& dll : names.imported) {
-      if (ownLoader && lower(dll) == "gdiplus.dll") continue;
+      if (lower(dll) == "gdiplus.dll") continue;
       EXPECT_TRUE(kKnownDlls.count(lower(dll))) << dll << " is imported statically";
     }
   }

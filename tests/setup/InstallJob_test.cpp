@@ -3,6 +3,7 @@
 // messages, the custom page's two options and the finish step.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <exdisp.h>
 #include <shlobj.h>
 
 #include <algorithm>
@@ -539,6 +540,24 @@ TEST_F(InstallJobTest, ARepeatedInstallationKeepsTheUsersSettings) {
   EXPECT_EQ(readIni(settings(), L"音效", L"类"), wide(setup::state().installDir + "\\tamilo\\images\\download.wav"));
 }
 
+// Whether the shell lists a desktop window that can be asked to start programs.
+bool desktopShellWindow() {
+  CoInitialize(nullptr);
+  IShellWindows* windows = nullptr;
+  bool found = false;
+  if (SUCCEEDED(CoCreateInstance(CLSID_ShellWindows, nullptr, CLSCTX_LOCAL_SERVER, IID_PPV_ARGS(&windows)))) {
+    VARIANT empty;
+    VariantInit(&empty);
+    long handle = 0;
+    IDispatch* desktop = nullptr;
+    found = windows->FindWindowSW(&empty, &empty, SWC_DESKTOP, &handle, SWFO_NEEDDISPATCH, &desktop) == S_OK && desktop;
+    if (desktop) desktop->Release();
+    windows->Release();
+  }
+  CoUninitialize();
+  return found;
+}
+
 // Waits for the client's window; ends the client. False when none came.
 bool endStartedClient() {
   HWND started = nullptr;
@@ -560,8 +579,14 @@ bool endStartedClient() {
 // ShellExecute starts it all the same.
 TEST_F(InstallJobTest, TheClientStartsThroughTheDesktopShellOrWithoutIt) {
   installFresh();
-  EXPECT_TRUE(setup::startAsDesktopUser(wide(client()), L"", SW_SHOWNORMAL));
-  EXPECT_TRUE(endStartedClient()) << "the desktop's shell";
+  if (desktopShellWindow()) {
+    EXPECT_TRUE(setup::startAsDesktopUser(wide(client()), L"", SW_SHOWNORMAL));
+    EXPECT_TRUE(endStartedClient()) << "the desktop's shell";
+  } else {
+    // Without a desktop shell window (Wine's desktop started without the
+    // shell's window list) the chain has nothing to ask: it must say so.
+    EXPECT_FALSE(setup::startAsDesktopUser(wide(client()), L"", SW_SHOWNORMAL));
+  }
 
   static int asked = 0;
   setup::installHooks().startAsDesktopUser = [](const std::wstring&, const std::wstring&, int) noexcept {
