@@ -68,30 +68,6 @@ bool openMapped(const std::wstring& path, MappedFile& out) noexcept {
   return out.view != nullptr;
 }
 
-bool isDirectory(const std::wstring& path) noexcept {
-  const DWORD a = GetFileAttributesW(path.c_str());
-  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-bool createDirectories(const std::wstring& path) noexcept {
-  if (path.empty() || isDirectory(path)) return true;
-  const size_t cut = path.find_last_of(L'\\');
-  if (cut != std::wstring::npos && cut > 0 && path[cut - 1] != L':' && !createDirectories(path.substr(0, cut))) {
-    return false;
-  }
-  return CreateDirectoryW(path.c_str(), nullptr) || isDirectory(path);
-}
-
-std::wstring fullPath(const std::wstring& path) noexcept {
-  const DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-  if (n == 0) return {};
-  std::wstring out(n, L'\0');
-  const DWORD written = GetFullPathNameW(path.c_str(), n, out.data(), nullptr);
-  if (written == 0 || written >= n) return {};
-  out.resize(written);
-  return out;
-}
-
 bool startsWithFolder(const std::wstring& path, const std::wstring& folder) noexcept {
   if (path.size() <= folder.size()) return false;
   return CompareStringOrdinal(path.c_str(), static_cast<int>(folder.size()), folder.c_str(),
@@ -324,6 +300,31 @@ int extractEntry(const ZipEntry& e, const Placement& p, const uint8_t* archive, 
 }
 
 }  // namespace
+
+bool isDirectory(const std::wstring& path) noexcept {
+  const DWORD a = GetFileAttributesW(path.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool createDirectories(const std::wstring& path) noexcept {
+  if (path.empty() || isDirectory(path)) return true;
+  const size_t cut = path.find_last_of(L'\\');
+  if (cut != std::wstring::npos && cut > 0 && path[cut - 1] != L':' && !createDirectories(path.substr(0, cut))) {
+    return false;
+  }
+  return CreateDirectoryW(path.c_str(), nullptr) || isDirectory(path);
+}
+
+std::wstring fullPath(const std::wstring& path) noexcept {
+  const DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return {};
+  std::wstring out(n, L'\0');
+  const DWORD written = GetFullPathNameW(path.c_str(), n, out.data(), nullptr);
+  if (written == 0 || written >= n) return {};
+  out.resize(written);
+  return out;
+}
+
 
 std::optional<uint64_t> systemFreeSpace(const std::wstring& folder) noexcept {
   ULARGE_INTEGER available{};

@@ -58,4 +58,12 @@ class ContentSink {
 // The whole run for a command line given as UTF-8 text (program name first).
 [[nodiscard]] int runCommandLine(const std::string& utf8Line) noexcept;
 
+// Folder helpers the setup's install job shares with the extraction.
+// Whether `path` names an existing folder.
+[[nodiscard]] bool isDirectory(const std::wstring& path) noexcept;
+// Makes `path` and every missing folder above it; true when it exists after.
+bool createDirectories(const std::wstring& path) noexcept;
+// The absolute form of `path`; empty when it has none.
+[[nodiscard]] std::wstring fullPath(const std::wstring& path) noexcept;
+
 }  // namespace archiver

@@ -19,6 +19,7 @@
 #include <set>
 #include <type_traits>
 
+#include "archiver/Extract.h"
 #include "archiver/ZipDirectory.h"
 
 #include "engine/core/Control.h"
@@ -172,31 +173,9 @@ void showProgress() noexcept {
   }
 }
 
-bool isFolder(const std::wstring& path) noexcept {
-  const DWORD a = GetFileAttributesW(path.c_str());
-  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-std::wstring fullPathOf(const std::wstring& path) noexcept {
-  const DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-  if (n == 0) return {};
-  std::wstring out(n, L'\0');
-  const DWORD written = GetFullPathNameW(path.c_str(), n, out.data(), nullptr);
-  if (written == 0 || written >= n) return {};
-  out.resize(written);
-  return out;
-}
-
 std::wstring parentOf(const std::wstring& path) noexcept {
   const size_t cut = path.find_last_of(L'\\');
   return cut == std::wstring::npos ? std::wstring() : path.substr(0, cut);
-}
-
-bool createFolders(const std::wstring& path) noexcept {
-  if (path.empty() || isFolder(path)) return true;
-  const std::wstring parent = parentOf(path);
-  if (!parent.empty() && parent.back() != L':' && !createFolders(parent)) return false;
-  return CreateDirectoryW(path.c_str(), nullptr) || isFolder(path);
 }
 
 // Deletes a folder and everything below it; a link or junction found inside
@@ -294,27 +273,27 @@ class ExtractionBackup {
     const auto entries =
         archiver::readZipDirectory(reinterpret_cast<const uint8_t*>(archive->data()), archive->size());
     if (!entries || entries->empty()) return Result::kUnreadableArchive;
-    const std::wstring root = fullPathOf(installDir + L"\\");
+    const std::wstring root = archiver::fullPath(installDir + L"\\");
     if (root.size() < 2 || root.back() != L'\\') return Result::kUnreadableArchive;
     root_ = root.substr(0, root.size() - 1);
 
     std::set<std::wstring> folders;
     ULONGLONG declared = 0, copies = 0;
     std::vector<std::pair<std::wstring, std::wstring>> toCopy;  // target, relative name
-    for (std::wstring folder = root_; !folder.empty() && !isFolder(folder); folder = parentOf(folder)) {
+    for (std::wstring folder = root_; !folder.empty() && !archiver::isDirectory(folder); folder = parentOf(folder)) {
       folders.insert(folder);
     }
     for (const archiver::ZipEntry& e : *entries) {
       const std::optional<std::wstring> relative = archiver::safeRelativePath(nameOf(e));
       if (!relative) continue;  // the archiver refuses it
-      std::wstring target = fullPathOf(root + *relative);
+      std::wstring target = archiver::fullPath(root + *relative);
       while (!target.empty() && target.back() == L'\\') target.pop_back();
       if (target.size() <= root.size() || target.compare(0, root.size(), root) != 0) continue;
       for (std::wstring folder = parentOf(target); folder.size() > root_.size(); folder = parentOf(folder)) {
-        if (!isFolder(folder)) folders.insert(folder);
+        if (!archiver::isDirectory(folder)) folders.insert(folder);
       }
       if (e.isDirectory()) {
-        if (!isFolder(target)) folders.insert(target);
+        if (!archiver::isDirectory(target)) folders.insert(target);
         continue;
       }
       declared += e.size;
@@ -329,7 +308,7 @@ class ExtractionBackup {
     newFolders_.assign(folders.begin(), folders.end());
 
     std::wstring existing = root_;
-    while (!existing.empty() && !isFolder(existing)) existing = parentOf(existing);
+    while (!existing.empty() && !archiver::isDirectory(existing)) existing = parentOf(existing);
     if (freeBytesOn(existing + L"\\") < declared + copies) return Result::kNoSpace;
     if (toCopy.empty()) return Result::kReady;
 
@@ -343,7 +322,7 @@ class ExtractionBackup {
       const std::wstring copy = copyFolder_ + L"\\" + relative;
       // A file that cannot even be read (opened by someone with no sharing)
       // stops the run before anything is replaced.
-      if (!createFolders(parentOf(copy)) || !CopyFileW(target.c_str(), copy.c_str(), TRUE)) {
+      if (!archiver::createDirectories(parentOf(copy)) || !CopyFileW(target.c_str(), copy.c_str(), TRUE)) {
         deleteTree(copyFolder_);
         copyFolder_.clear();
         saved_.clear();
@@ -356,7 +335,7 @@ class ExtractionBackup {
 
   // The copy of `target` taken before the extraction; empty when it had none.
   [[nodiscard]] std::wstring copyOf(const std::wstring& target) const noexcept {
-    const std::wstring full = fullPathOf(target);
+    const std::wstring full = archiver::fullPath(target);
     for (const Saved& s : saved_) {
       if (CompareStringOrdinal(s.target.c_str(), -1, full.c_str(), -1, TRUE) == CSTR_EQUAL) return s.copy;
     }
