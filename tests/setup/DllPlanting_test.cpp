@@ -12,6 +12,7 @@
 
 #include <string>
 
+#include "tests/setup/WizardE2eSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -19,17 +20,8 @@ namespace {
 std::wstring setupExe() { return testing_support::exeDir() + L"..\\..\\..\\dist\\x64\\TamiloSetup.exe"; }
 std::wstring plantedDll() { return testing_support::exeDir() + L"..\\planted\\planted.dll"; }
 
-bool exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-void removeTree(const std::wstring& path) {
-  std::wstring from = path;
-  from.push_back(L'\0');
-  SHFILEOPSTRUCTW op{};
-  op.wFunc = FO_DELETE;
-  op.pFrom = from.c_str();
-  op.fFlags = FOF_NO_UI;
-  SHFileOperationW(&op);
-}
+using wizard_e2e::exists;
+using wizard_e2e::removeTree;
 
 std::wstring environment(const wchar_t* name) {
   wchar_t value[2048] = {};
