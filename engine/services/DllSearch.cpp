@@ -52,7 +52,7 @@ void restrictDllSearch() noexcept {
 
 void resolveDelayImports() noexcept {
   // A library this image does not delay-load is simply not found here.
-  for (const char* name : {"gdiplus.dll", "comctl32.dll", "msimg32.dll"}) __HrLoadAllImportsForDll(name);
+  for (const char* name : {"comctl32.dll", "msimg32.dll"}) __HrLoadAllImportsForDll(name);
 }
 
 HMODULE loadSystemLibrary(const wchar_t* name) noexcept {

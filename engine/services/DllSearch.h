@@ -19,9 +19,9 @@ void restrictDllSearch() noexcept;
 // Binds every function of the delay-loaded system libraries now. The
 // toolchain's delay-load stub keeps only the integer argument registers
 // across the load, so the first call of a function taking floating-point
-// arguments (most of GDI+'s drawing) would reach it with those clobbered:
-// nothing may go through the stub with real arguments. Called by
-// restrictDllSearch and before GDI+ starts; calling it again costs nothing.
+// arguments would reach it with those clobbered: nothing may go through the
+// stub with real arguments. Called by restrictDllSearch and before GDI+
+// starts; calling it again costs nothing.
 void resolveDelayImports() noexcept;
 
 // Loads the system library `name` (a bare file name such as L"riched20.dll")
