@@ -278,6 +278,12 @@ int extractEntry(const ZipEntry& e, const Placement& p, const uint8_t* archive, 
   }
   FileSink sink(file.get());
   const int result = decodeEntry(e, archive, request.password, sink);
+  // A file that replaces another reaches the disk before the rename does:
+  // after a power cut the folder then holds the old file or the whole new
+  // one, never an empty one under the old name.
+  if (result == kSuccess && GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    FlushFileBuffers(file.get());
+  }
   file.reset();
   if (result != kSuccess) {
     // The old file, if any, has not been touched.

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/services/DllSearch.h"
 #include "bench/Stopwatch.h"
 #include "engine/core/Composition.h"
 #include "engine/core/Control.h"
@@ -107,7 +106,6 @@ int main(int argc, char** argv) {
   engine::helper::setModule(helper, false);
   ULONG_PTR gdiplusToken = 0;
   Gdiplus::GdiplusStartupInput gdiplusInput;
-  engine::resolveDelayImports();
   Gdiplus::GdiplusStartup(&gdiplusToken, &gdiplusInput, nullptr);
   engine::globals().processHeap = GetProcessHeap();
   INITCOMMONCONTROLSEX commonControls{sizeof commonControls, ICC_WIN95_CLASSES};

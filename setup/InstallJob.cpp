@@ -557,11 +557,11 @@ void createStartMenuEntries() noexcept {
 }
 
 void deleteProtocolAndUninstallKeys() noexcept {
-  deleteRegistryKey(HKEY_CLASSES_ROOT, "tamilo\\shell\\open\\command");
-  deleteRegistryKey(HKEY_CLASSES_ROOT, "tamilo\\shell\\open");
-  deleteRegistryKey(HKEY_CLASSES_ROOT, "tamilo\\shell");
-  deleteRegistryKey(HKEY_CLASSES_ROOT, "tamilo\\DefaultIcon");
-  deleteRegistryKey(HKEY_CLASSES_ROOT, "tamilo");
+  deleteRegistryKey(HKEY_LOCAL_MACHINE, "Software\\Classes\\tamilo\\shell\\open\\command");
+  deleteRegistryKey(HKEY_LOCAL_MACHINE, "Software\\Classes\\tamilo\\shell\\open");
+  deleteRegistryKey(HKEY_LOCAL_MACHINE, "Software\\Classes\\tamilo\\shell");
+  deleteRegistryKey(HKEY_LOCAL_MACHINE, "Software\\Classes\\tamilo\\DefaultIcon");
+  deleteRegistryKey(HKEY_LOCAL_MACHINE, "Software\\Classes\\tamilo");
   deleteRegistryKey(HKEY_LOCAL_MACHINE, kUninstallKey);
 }
 
@@ -643,7 +643,11 @@ DWORD runFreshInstall() noexcept {
   bool settingsKept = false;
   if (!extractAndCheck(false, &settingsKept)) return failInstallation(kInstallFailedText, false);
   const std::string settings = s.installDir + kSettingsFile;
-  writeIni(settings, "安装", "路径", s.gameDir + "\\tamilopc");
+  // A settings file left in this folder by an earlier installation keeps
+  // the user's game library, unless this run picked another one.
+  if (s.gameDirChosen || readIni(settings, "安装", "路径").empty()) {
+    writeIni(settings, "安装", "路径", s.gameDir + "\\tamilopc");
+  }
   writeIni(settings, "音效", "类", s.installDir + kSoundFile);
   for (const RegistryWrite& w : protocolHandlerWrites(s.installDir)) writeRegistry(w);
   for (const RegistryWrite& w : uninstallEntryWrites(s.installDir)) writeRegistry(w);
@@ -662,12 +666,12 @@ InstallHooks& installHooks() noexcept {
 std::vector<RegistryWrite> protocolHandlerWrites(const std::string& installDir) noexcept {
   const std::string client = installDir + kClientExe;
   return {
-      {HKEY_CLASSES_ROOT, "tamilo\\", "URL:tamilo Protocol Handler"},
-      {HKEY_CLASSES_ROOT, "tamilo\\URL Protocol", ""},
-      {HKEY_CLASSES_ROOT, "tamilo\\DefaultIcon\\", client},
-      {HKEY_CLASSES_ROOT, "tamilo\\shell\\", ""},
-      {HKEY_CLASSES_ROOT, "tamilo\\shell\\open\\", ""},
-      {HKEY_CLASSES_ROOT, "tamilo\\shell\\open\\command\\", quoted(client) + " %1\\"},
+      {HKEY_LOCAL_MACHINE, "Software\\Classes\\tamilo\\", "URL:tamilo Protocol Handler"},
+      {HKEY_LOCAL_MACHINE, "Software\\Classes\\tamilo\\URL Protocol", ""},
+      {HKEY_LOCAL_MACHINE, "Software\\Classes\\tamilo\\DefaultIcon\\", client},
+      {HKEY_LOCAL_MACHINE, "Software\\Classes\\tamilo\\shell\\", ""},
+      {HKEY_LOCAL_MACHINE, "Software\\Classes\\tamilo\\shell\\open\\", ""},
+      {HKEY_LOCAL_MACHINE, "Software\\Classes\\tamilo\\shell\\open\\command\\", quoted(client) + " %1\\"},
   };
 }
 

@@ -46,6 +46,7 @@ struct SetupState {
   // registry keep them (a folder with other characters by its 8.3 path).
   std::string installDir;                 // parent folder of the client's folder "tamilo"
   std::string gameDir;                    // parent folder of the game library folder "tamilopc"
+  bool gameDirChosen = false;             // the user picked gameDir in this run (not only proposed)
   HWND hostWindowHandle = nullptr;        // the wizard's top-level window
   engine::HostWindow* hostWindow = nullptr;  // the engine object driving it; made by the process entry
   // The wizard's controls, 0 until the wizard has made them; whoever changes

@@ -115,13 +115,13 @@ LRESULT CALLBACK wizardWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
   return next ? CallWindowProcW(next, window, message, wParam, lParam) : DefWindowProcW(window, message, wParam, lParam);
 }
 
+}  // namespace
+
 std::string readIni(const std::string& file, const std::string& section, const std::string& key) noexcept {
   wchar_t buffer[1024] = {};
   GetPrivateProfileStringW(toWide(section).c_str(), toWide(key).c_str(), L"", buffer, 1024, toWide(file).c_str());
   return toAnsi(buffer);
 }
-
-}  // namespace
 
 // Data carried in the program's own image (helper library, theme package).
 engine::ByteView embeddedResource(int id) noexcept {

@@ -34,6 +34,10 @@ inline constexpr char kMachineIconKey[] = "Software\\Classes\\tamilo\\DefaultIco
 // folder cannot be stored without garbling it).
 [[nodiscard]] std::optional<std::string> storableFolder(const std::wstring& folder) noexcept;
 
+// A value of an ini file in the ANSI code page; empty when missing.
+[[nodiscard]] std::string readIni(const std::string& file, const std::string& section,
+                                  const std::string& key) noexcept;
+
 // The system's folder for 32-bit programs, stored as storableFolder does;
 // "C:\Program Files (x86)" only when the system gives none that can be stored.
 [[nodiscard]] std::string programFilesFolder() noexcept;

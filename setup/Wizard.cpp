@@ -400,7 +400,11 @@ void onStartInstallClicked() noexcept {
 
 void onBrowseInstallDir() noexcept { browse(kInstallFolder, state().installDir, "C:\\"); }
 
-void onBrowseGameDir() noexcept { browse(kGameFolder, state().gameDir, "D:\\"); }
+void onBrowseGameDir() noexcept {
+  const std::string proposed = state().gameDir;
+  browse(kGameFolder, state().gameDir, "D:\\");
+  if (state().gameDir != proposed) state().gameDirChosen = true;
+}
 
 void onExperienceNowClicked() noexcept { finishSetup(); }
 

@@ -14,7 +14,6 @@
 #include "engine/core/PopupMenu.h"
 #include "engine/services/Animation.h"
 #include "engine/services/Bytes.h"
-#include "engine/services/DllSearch.h"
 #include "engine/services/Fonts.h"
 #include "engine/services/TextConvert.h"
 #include "engine/services/HelperLibrary.h"
@@ -176,7 +175,6 @@ void startEngine() noexcept {
   static ULONG_PTR gdiplusToken = 0;  // GDI+ stays up for the life of the process
   Gdiplus::GdiplusStartupInput input{};
   input.GdiplusVersion = 1;
-  resolveDelayImports();
   Gdiplus::GdiplusStartup(&gdiplusToken, &input, nullptr);
 
   EngineGlobals& g = globals();

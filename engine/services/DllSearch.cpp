@@ -1,10 +1,8 @@
 #include "engine/services/DllSearch.h"
 
 #include <windows.h>
-#include <delayimp.h>
 
 #include <cwchar>
-#include <initializer_list>
 
 namespace engine {
 namespace {
@@ -30,16 +28,6 @@ bool redirectedByManifest(const wchar_t* name) noexcept {
   return FindActCtxSectionStringW(0, nullptr, ACTIVATION_CONTEXT_SECTION_DLL_REDIRECTION, name, &data) != FALSE;
 }
 
-// The delay-load helper asks here first for every library the image
-// delay-imports, and uses the module returned. Only when the system
-// directory has no such library does the helper load the bare name itself;
-// the libraries the product delay-imports are part of every Windows it
-// supports.
-FARPROC WINAPI delayLoadNotify(unsigned notification, PDelayLoadInfo info) {
-  if (notification != dliNotePreLoadLibrary || !info || !info->szDll) return nullptr;
-  return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(loadSystemLibrary(info->szDll)));
-}
-
 }  // namespace
 
 void restrictDllSearch() noexcept {
@@ -47,12 +35,6 @@ void restrictDllSearch() noexcept {
   // Without it the program's own folder stays in the search; what the
   // product loads itself names the system directory (loadSystemLibrary).
   if (!restrict || !restrict(LOAD_LIBRARY_SEARCH_SYSTEM32)) SetDllDirectoryW(L"");
-  resolveDelayImports();
-}
-
-void resolveDelayImports() noexcept {
-  // A library this image does not delay-load is simply not found here.
-  for (const char* name : {"comctl32.dll", "msimg32.dll"}) __HrLoadAllImportsForDll(name);
 }
 
 HMODULE loadSystemLibrary(const wchar_t* name) noexcept {
@@ -83,8 +65,3 @@ HMODULE loadSystemLibrary(const char* name) noexcept {
 }
 
 }  // namespace engine
-
-// The image's delay-load hook (read by the runtime's delay-load helper).
-extern "C" {
-PfnDliHook __pfnDliNotifyHook2 = &engine::delayLoadNotify;
-}

@@ -4,8 +4,8 @@
 // bare name must never be taken from there: every library the product loads
 // itself comes from the system directory, and the search is restricted before
 // anything else runs. The executables import only libraries the system maps
-// from its known-DLL list; the others are delay-loaded through the hook
-// defined beside these functions, which loads them from the system directory.
+// from its known-DLL list; the others are delay-loaded, and the delay-load
+// helper defined beside these functions takes them from the system directory.
 #include <windows.h>
 
 namespace engine {
@@ -15,14 +15,6 @@ namespace engine {
 // current directory out of the search. Called first thing in every program
 // entry, before any library is loaded.
 void restrictDllSearch() noexcept;
-
-// Binds every function of the delay-loaded system libraries now. The
-// toolchain's delay-load stub keeps only the integer argument registers
-// across the load, so the first call of a function taking floating-point
-// arguments would reach it with those clobbered: nothing may go through the
-// stub with real arguments. Called by restrictDllSearch and before GDI+
-// starts; calling it again costs nothing.
-void resolveDelayImports() noexcept;
 
 // Loads the system library `name` (a bare file name such as L"riched20.dll")
 // from the system directory, or from the side-by-side store when the

@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/services/DllSearch.h"
 #include "engine/services/HelperLibrary.h"
 #include "tests/support/TestSupport.h"
 
@@ -30,7 +29,6 @@ class Theme : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     Gdiplus::GdiplusStartupInput input;
-    engine::resolveDelayImports();
     Gdiplus::GdiplusStartup(&gdiplusToken_, &input, nullptr);
     module_ = LoadLibraryW((testing_support::exeDir() + L"vavez.dll").c_str());
     helper::setModule(module_, false);

@@ -32,8 +32,8 @@ std::wstring environment(const wchar_t* name) {
 class DllPlanting : public ::testing::TestWithParam<const wchar_t*> {};
 
 // riched20: loaded by name for the folder fields' text services, which the
-// wizard makes with its pages before the window shows. (GDI+ joins this list
-// once it is no longer imported statically.)
+// wizard makes with its pages before the window shows. gdiplus: delay-loaded
+// on the first drawing call.
 TEST_P(DllPlanting, ALibraryBesideTheSetupIsNeverLoaded) {
   const std::wstring library = GetParam();
   wchar_t temp[MAX_PATH] = {};
@@ -79,7 +79,7 @@ TEST_P(DllPlanting, ALibraryBesideTheSetupIsNeverLoaded) {
   removeTree(folder);
 }
 
-INSTANTIATE_TEST_SUITE_P(SetupFolder, DllPlanting, ::testing::Values(L"riched20"),
+INSTANTIATE_TEST_SUITE_P(SetupFolder, DllPlanting, ::testing::Values(L"riched20", L"gdiplus"),
                          [](const auto& info) {
                            const std::wstring name = info.param;
                            return std::string(name.begin(), name.end());

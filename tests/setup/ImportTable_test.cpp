@@ -145,11 +145,7 @@ TEST(ImportTable, ShippedImagesImportOnlyKnownDlls) {
     const ImportNames names = importsOf(image.bytes);
     ASSERT_TRUE(names.ok);
     EXPECT_FALSE(names.imported.empty());
-    // GDI+ is still imported statically: delay-loaded, the first drawing
-    // calls reached it with wrong arguments (DrawImagePart showed it), so it
-    // waits for a loading scheme that keeps them. It is the one exception.
     for (const std::string& dll : names.imported) {
-      if (lower(dll) == "gdiplus.dll") continue;
       EXPECT_TRUE(kKnownDlls.count(lower(dll))) << dll << " is imported statically";
     }
   }

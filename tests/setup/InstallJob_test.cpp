@@ -120,7 +120,8 @@ class InstallJobTest : public ::testing::Test {
     setup::state().progressBar = 0;
   }
   static void cleanRegistry() {
-    RegDeleteTreeW(HKEY_CLASSES_ROOT, L"tamilo");
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\Classes\\tamilo");
+    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Classes\\tamilo");
     RegDeleteTreeW(HKEY_LOCAL_MACHINE, wide(std::string(kUninstallKey).substr(0, strlen(kUninstallKey) - 1)).c_str());
   }
   std::string settings() const { return setup::state().installDir + "\\tamilo\\tamilopc\\pcaz1.ini"; }
@@ -141,7 +142,15 @@ class InstallJobTest : public ::testing::Test {
 };
 
 TEST_F(InstallJobTest, AFreshInstallationExtractsWritesSettingsAndRegistersTheClient) {
+  // A class key of the user's own (which any program of the user can make)
+  // neither receives the machine's registration nor is changed by it.
+  const std::string planted = "C:\\elsewhere\\tamilo\\tamilopcd.exe";
+  ASSERT_EQ(RegSetKeyValueA(HKEY_CURRENT_USER, "Software\\Classes\\tamilo\\DefaultIcon", nullptr, REG_SZ,
+                            planted.c_str(), static_cast<DWORD>(planted.size() + 1)),
+            ERROR_SUCCESS);
   installFresh();
+  EXPECT_EQ(registryText(HKEY_CURRENT_USER, "Software\\Classes\\tamilo\\DefaultIcon\\"), planted);
+  EXPECT_EQ(registryText(HKEY_CURRENT_USER, "Software\\Classes\\tamilo\\shell\\open\\command\\"), "<none>");
   const std::string dir = setup::state().installDir;
   for (const char* file : {"\\tamilo\\tamilopcd.exe", "\\tamilo\\tamiloupdate.exe", "\\tamilo\\Uninstall.exe",
                            "\\tamilo\\images\\download.wav"}) {
@@ -155,12 +164,12 @@ TEST_F(InstallJobTest, AFreshInstallationExtractsWritesSettingsAndRegistersTheCl
     std::string path;
     std::string expected;
   } values[] = {
-      {HKEY_CLASSES_ROOT, "tamilo\\", "URL:tamilo Protocol Handler"},
-      {HKEY_CLASSES_ROOT, "tamilo\\URL Protocol", ""},
-      {HKEY_CLASSES_ROOT, "tamilo\\DefaultIcon\\", client()},
-      {HKEY_CLASSES_ROOT, "tamilo\\shell\\", ""},
-      {HKEY_CLASSES_ROOT, "tamilo\\shell\\open\\", ""},
-      {HKEY_CLASSES_ROOT, "tamilo\\shell\\open\\command\\", "\"" + client() + "\" %1\\"},
+      {HKEY_LOCAL_MACHINE, "Software\\Classes\\tamilo\\", "URL:tamilo Protocol Handler"},
+      {HKEY_LOCAL_MACHINE, "Software\\Classes\\tamilo\\URL Protocol", ""},
+      {HKEY_LOCAL_MACHINE, "Software\\Classes\\tamilo\\DefaultIcon\\", client()},
+      {HKEY_LOCAL_MACHINE, "Software\\Classes\\tamilo\\shell\\", ""},
+      {HKEY_LOCAL_MACHINE, "Software\\Classes\\tamilo\\shell\\open\\", ""},
+      {HKEY_LOCAL_MACHINE, "Software\\Classes\\tamilo\\shell\\open\\command\\", "\"" + client() + "\" %1\\"},
       {HKEY_LOCAL_MACHINE, std::string(kUninstallKey) + "DisplayIcon", client()},
       {HKEY_LOCAL_MACHINE, std::string(kUninstallKey) + "DisplayName", ansi936(u8"Tamilo游戏")},
       {HKEY_LOCAL_MACHINE, std::string(kUninstallKey) + "DisplayVersion", "V1.5.4"},
@@ -287,9 +296,9 @@ TEST_F(InstallJobTest, FailuresShowTheirPathsMessageAndEndTheProcess) {
     EXPECT_EQ(c.settingsBefore ? fileText(settings()) : "<none>", settingsBefore);
     // The fresh path touches no key; a failed upgrade keeps the earlier
     // installation's unless its settings file is gone.
-    EXPECT_EQ(registryText(HKEY_CLASSES_ROOT, "tamilo\\"),
+    EXPECT_EQ(registryText(HKEY_LOCAL_MACHINE, "Software\\Classes\\tamilo\\"),
               c.keysKept ? std::string("URL:tamilo Protocol Handler") : std::string("<none>"));
-    EXPECT_EQ(registryText(HKEY_CLASSES_ROOT, "tamilo\\DefaultIcon\\"), c.keysKept ? client() : "<none>");
+    EXPECT_EQ(registryText(HKEY_LOCAL_MACHINE, "Software\\Classes\\tamilo\\DefaultIcon\\"), c.keysKept ? client() : "<none>");
     HKEY key = nullptr;
     EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE,
                             wide(std::string(kUninstallKey).substr(0, strlen(kUninstallKey) - 1)).c_str(), 0,
@@ -364,8 +373,8 @@ TEST_F(InstallJobTest, ShortcutsOnTheDesktopAndInTheStartMenuAndTheFinishStep) {
 // the job could change or remove, each read back as text.
 std::vector<std::string> registrationNow() {
   std::vector<std::string> now;
-  for (const char* path : {"tamilo\\", "tamilo\\URL Protocol", "tamilo\\DefaultIcon\\", "tamilo\\shell\\open\\command\\"}) {
-    now.push_back(registryText(HKEY_CLASSES_ROOT, path));
+  for (const char* key : {"tamilo\\", "tamilo\\URL Protocol", "tamilo\\DefaultIcon\\", "tamilo\\shell\\open\\command\\"}) {
+    now.push_back(registryText(HKEY_LOCAL_MACHINE, (std::string("Software\\Classes\\") + key).c_str()));
   }
   for (const char* name : {"DisplayIcon", "DisplayName", "UninstallString"}) {
     now.push_back(registryText(HKEY_LOCAL_MACHINE, (std::string(kUninstallKey) + name).c_str()));
@@ -483,7 +492,7 @@ TEST_F(InstallJobTest, AnUpgradeWithoutRoomForItsCopiesChangesNothing) {
   setup::installHooks().freeBytes = nullptr;
   ASSERT_EQ(seen.messages.size(), 1u);
   EXPECT_EQ(filesBelow(setup::state().installDir), filesBefore);
-  EXPECT_EQ(registryText(HKEY_CLASSES_ROOT, "tamilo\\DefaultIcon\\"), client());
+  EXPECT_EQ(registryText(HKEY_LOCAL_MACHINE, "Software\\Classes\\tamilo\\DefaultIcon\\"), client());
 }
 
 // A fresh installation that fails part-way takes back what it made (files,
@@ -515,7 +524,7 @@ TEST_F(InstallJobTest, AFailedFreshInstallationRemovesWhatItMade) {
   EXPECT_FALSE(exists(desktopShortcut()));
   EXPECT_FALSE(exists(setup::startMenuFolder()));
   EXPECT_EQ(registryText(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run\\Tamilo"), "<none>");
-  EXPECT_EQ(registryText(HKEY_CLASSES_ROOT, "tamilo\\"), "<none>");
+  EXPECT_EQ(registryText(HKEY_LOCAL_MACHINE, "Software\\Classes\\tamilo\\"), "<none>");
 
   // A later run starts afresh.
   installFresh();
@@ -525,19 +534,38 @@ TEST_F(InstallJobTest, AFailedFreshInstallationRemovesWhatItMade) {
 }
 
 // A fresh installation over a folder that still holds settings keeps the
-// user's own values; the archive's file brings the product's.
+// user's own values, the game library among them unless this run picked
+// one; the archive's file brings the product's.
 TEST_F(InstallJobTest, ARepeatedInstallationKeepsTheUsersSettings) {
+  const struct Case {
+    const char* earlierLibrary;  // nullptr: the earlier file has none
+    bool chosen;
+    const wchar_t* expected;
+  } cases[] = {
+      {"F:\\Lib\\tamilopc", false, L"F:\\Lib\\tamilopc"},
+      {"F:\\Lib\\tamilopc", true, L"E:\\Games\\tamilopc"},
+      {nullptr, false, L"E:\\Games\\tamilopc"},
+  };
   const std::string dir = setup::state().installDir + "\\tamilo";
-  SHCreateDirectoryExW(nullptr, wide(dir + "\\tamilopc").c_str(), nullptr);
-  writeText(settings(), ansi936(u8"[版本]\r\n当前=1.0.0\r\n[用户]\r\n名=someone\r\n[窗口]\r\n宽=1280\r\n"));
-  setup::state().gameDir = "E:\\Games";
-  installFresh();
-  setup::state().gameDir = "D:";
-  EXPECT_EQ(readIni(settings(), L"用户", L"名"), L"someone");
-  EXPECT_EQ(readIni(settings(), L"窗口", L"宽"), L"1280");
-  EXPECT_EQ(readIni(settings(), L"版本", L"当前"), L"1.5.4");
-  EXPECT_EQ(readIni(settings(), L"安装", L"路径"), L"E:\\Games\\tamilopc");
-  EXPECT_EQ(readIni(settings(), L"音效", L"类"), wide(setup::state().installDir + "\\tamilo\\images\\download.wav"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.earlierLibrary ? c.earlierLibrary : "none") << " chosen " << c.chosen);
+    removeTree(wide(dir));
+    SHCreateDirectoryExW(nullptr, wide(dir + "\\tamilopc").c_str(), nullptr);
+    std::string earlier = ansi936(u8"[版本]\r\n当前=1.0.0\r\n[用户]\r\n名=someone\r\n[窗口]\r\n宽=1280\r\n");
+    if (c.earlierLibrary) earlier += ansi936(u8"[安装]\r\n路径=") + c.earlierLibrary + "\r\n";
+    writeText(settings(), earlier);
+    setup::state().gameDir = "E:\\Games";
+    setup::state().gameDirChosen = c.chosen;
+    installFresh();
+    setup::state().gameDir = "D:";
+    setup::state().gameDirChosen = false;
+    EXPECT_EQ(readIni(settings(), L"用户", L"名"), L"someone");
+    EXPECT_EQ(readIni(settings(), L"窗口", L"宽"), L"1280");
+    EXPECT_EQ(readIni(settings(), L"版本", L"当前"), L"1.5.4");
+    EXPECT_EQ(readIni(settings(), L"安装", L"路径"), c.expected);
+    EXPECT_EQ(readIni(settings(), L"音效", L"类"), wide(setup::state().installDir + "\\tamilo\\images\\download.wav"));
+    cleanRegistry();
+  }
 }
 
 // Whether the shell lists a desktop window that can be asked to start programs.

@@ -14,7 +14,6 @@
 #include "engine/core/Control.h"
 #include "engine/core/EngineGlobals.h"
 #include "engine/core/HostWindow.h"
-#include "engine/services/DllSearch.h"
 #include "engine/services/HelperLibrary.h"
 #include "tests/support/TestSupport.h"
 
@@ -27,7 +26,6 @@ class EngineEnvironment : public ::testing::Environment {
     module_ = LoadLibraryW((testing_support::exeDir() + L"vavez.dll").c_str());
     engine::helper::setModule(module_, false);
     Gdiplus::GdiplusStartupInput input;
-    engine::resolveDelayImports();
     Gdiplus::GdiplusStartup(&gdiplusToken_, &input, nullptr);
     engine::globals().processHeap = GetProcessHeap();
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "engine/services/DllSearch.h"
 #include "engine/services/GdiplusHandles.h"
 
 namespace paint_support {
@@ -16,7 +15,6 @@ class GdiplusEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
     Gdiplus::GdiplusStartupInput input;
-    engine::resolveDelayImports();
     ASSERT_EQ(Gdiplus::GdiplusStartup(&token_, &input, nullptr), Gdiplus::Ok);
   }
   void TearDown() override { Gdiplus::GdiplusShutdown(token_); }
