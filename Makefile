@@ -33,7 +33,8 @@ run: deps build-x64
 gallery: deps build-x64
 	@bash scripts/run.sh Gallery.exe
 
-# Builds both targets, runs the whole suite on x64, then the 32-bit smoke run.
+# Builds both targets, runs the whole suite on x64, then the 32-bit run: the
+# i686 suite and the i686 wizard's first page compared with the x64 one.
 test: deps build-x64 build-x86
 	@bash scripts/run-tests.sh
 

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# `make test`: the whole suite on x64 under wine64, then the 32-bit smoke run.
+# `make test`: the whole suite on x64 under wine64, then the 32-bit run (the
+# i686 suite and the i686 wizard's first page against the x64 one).
 set -euo pipefail
 source "$(dirname "$0")/wine-env.sh"
 ensure_display
@@ -16,11 +17,16 @@ for _ in $(seq 1 100); do
   pgrep -f 'system32\\explorer.exe' >/dev/null && break
   sleep 0.1
 done
+started=$(date +%s)
 status=0
 # A test process that hangs after its tests passed gets one more run; a real
 # failure does not.
 ctest --test-dir "$ROOT/build/x64" --output-on-failure -j "${TEST_JOBS:-2}" --repeat after-timeout:2 || status=$?
+echo "run-tests: the x64 suite took $(( $(date +%s) - started )) s"
 if [ "${1:-}" != "--x64-only" ] && [ $status -eq 0 ]; then
+  started32=$(date +%s)
   bash "$ROOT/scripts/smoke32.sh" || status=$?
+  echo "run-tests: the 32-bit run took $(( $(date +%s) - started32 )) s"
 fi
+echo "run-tests: finished after $(( $(date +%s) - started )) s with status $status"
 exit $status

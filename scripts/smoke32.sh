@@ -1,12 +1,25 @@
 #!/usr/bin/env bash
-# The 32-bit smoke run: the loader and generic-call tests of the i686 build,
-# in one wine32 process. This kernel runs 32-bit x86 code only through the
-# qemu-user emulator, so the i386 binfmt entry is enabled for this run only
-# (everything 64-bit calls /usr/lib/wine/wine64 directly and is unaffected).
+# The 32-bit run: the i686 test suite (the services, core and controls
+# layers, the helper library and the setup's in-process tests) in one wine32
+# process, then the i686 TamiloSetup.exe on screen, its first page compared
+# pixel by pixel with the x64 build's.
+#
+# This kernel runs 32-bit x86 code only through the qemu-user emulator, so
+# the i386 binfmt entry is enabled for this run only (everything 64-bit calls
+# /usr/lib/wine/wine64 directly and is unaffected). Under emulation every
+# process start costs minutes: one win32 prefix is made per build folder and
+# its server stays up for every step below.
+#
+# Usage: scripts/smoke32.sh [--suite-only | --page-only]
 set -euo pipefail
 source "$(dirname "$0")/wine-env.sh"
+steps=${1:-all}
 exe="$ROOT/build/x86/bin/smoke32_tests.exe"
-[ -f "$exe" ] || { echo "smoke32: $exe is missing (make build-x86)" >&2; exit 1; }
+setup86="$ROOT/dist/x86/TamiloSetup.exe"
+setup64="$ROOT/dist/x64/TamiloSetup.exe"
+for f in "$exe" "$setup86"; do
+  [ -f "$f" ] || { echo "smoke32: $f is missing (make build-x86)" >&2; exit 1; }
+done
 
 BINFMT=/proc/sys/fs/binfmt_misc
 ENTRY=$BINFMT/qemu-i386
@@ -28,33 +41,138 @@ restore_i386() {
 }
 
 export QEMU_CPU=max
-export WINEARCH=win32
-export WINEPREFIX="$ROOT/build/wine32"
 WINE32=/usr/lib/wine/wine
+PREFIX32="$ROOT/build/wine32"
+PREFIX64="$ROOT/build/wine64"
+run32() { WINEARCH=win32 WINEPREFIX="$PREFIX32" "$WINE32" "$@"; }
 
+own_display=0
 cleanup() {
-  WINEPREFIX="$ROOT/build/wine32" /usr/lib/wine/wineserver -k 2>/dev/null || true
+  WINEPREFIX="$PREFIX32" /usr/lib/wine/wineserver -k 2>/dev/null || true
   restore_i386
+  [ "$own_display" = 1 ] && [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null || true
 }
 trap cleanup EXIT
 enable_i386
+[ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1 || own_display=1
+ensure_display
 
 started=$(date +%s)
-if [ ! -f "$WINEPREFIX/.tamilo-ready" ]; then
+elapsed() { echo $(( $(date +%s) - started )); }
+
+# The prefix gets the font replacements of the x64 prefix before any of our
+# programs opens a window in it: a process reads them when it starts. The marker names
+# the replacements, so a prefix made without them is made again.
+ready="$PREFIX32/.tamilo-ready-fonts"
+if [ ! -f "$ready" ]; then
   echo "smoke32: creating the win32 prefix under emulation (several minutes)"
-  rm -rf "$WINEPREFIX"
-  # The server and the services it started stay up for the test process
-  # below: starting them again under emulation would cost minutes.
-  DISPLAY= "$WINE32" wineboot.exe --init >/dev/null 2>&1 || true
-  [ -d "$WINEPREFIX/drive_c/windows/system32" ] || { echo "smoke32: the win32 prefix was not created" >&2; exit 1; }
-  touch "$WINEPREFIX/.tamilo-ready"
+  rm -rf "$PREFIX32"
+  # Made on the display: Wine's desktop process, started now and kept with
+  # the server, draws through the display it saw first. The server and the
+  # services it started stay up for the steps below: starting them again
+  # under emulation would cost minutes.
+  run32 wineboot.exe --init >/dev/null 2>&1 || true
+  [ -d "$PREFIX32/drive_c/windows/system32" ] || { echo "smoke32: the win32 prefix was not created" >&2; exit 1; }
+  # One process for all the replacements (reg.exe would take one each).
+  font_replacements_reg > "$PREFIX32/drive_c/font-replacements.reg"
+  run32 regedit.exe /S 'C:\font-replacements.reg' >/dev/null 2>&1 || true
+  # The server writes the registry to its files every half minute or so.
+  for _ in $(seq 90); do
+    grep -q "$REPLACEMENT_FACE" "$PREFIX32/user.reg" 2>/dev/null && break
+    sleep 1
+  done
+  grep -q "$REPLACEMENT_FACE" "$PREFIX32/user.reg" ||
+    { echo "smoke32: the font replacements did not reach the win32 prefix" >&2; exit 1; }
+  touch "$ready"
+  echo "smoke32: win32 prefix ready after $(elapsed) s"
 fi
-echo "smoke32: running $(basename "$exe") under wine32 (prefix ready after $(( $(date +%s) - started )) s)"
-log="$ROOT/build/x86/smoke32.log"
-set +e
-DISPLAY= timeout 900 "$WINE32" "$exe" --gtest_color=no > "$log" 2>&1
-status=$?
-set -e
-grep -E '^\[(==========|  PASSED  |  FAILED  |  SKIPPED )\]|Failure|Expected|Which is|Value of' "$log" || true
-echo "smoke32: finished after $(( $(date +%s) - started )) s with status $status"
+
+status=0
+if [ "$steps" != "--page-only" ]; then
+  echo "smoke32: running $(basename "$exe") under wine32 ($(elapsed) s so far)"
+  log="$ROOT/build/x86/smoke32.log"
+  # Fuzzing and mutation tables stay on x64: under emulation they would cost
+  # most of the run and test nothing that differs between the two builds.
+  # The archiver run starts another process.
+  filter='-MemoryModule.RandomlyDamagedImagesNeverFault:Theme.RandomMutationsNeverCrash:Theme.DamagedPackagesAreRefused:PayloadTest.RunArchiver*'
+  set +e
+  timeout 2400 env WINEARCH=win32 WINEPREFIX="$PREFIX32" "$WINE32" "$exe" --gtest_color=no \
+    "--gtest_filter=$filter" > "$log" 2>&1
+  suite=$?
+  set -e
+  grep -E '^\[(==========|  PASSED  |  FAILED  |  SKIPPED )\]|Failure|Expected|Which is|Value of' "$log" || true
+  echo "smoke32: the 32-bit suite finished after $(elapsed) s with status $suite (log: $log)"
+  [ $suite -eq 0 ] || status=$suite
+fi
+
+if [ "$steps" != "--suite-only" ]; then
+  out="$ROOT/build/shots"
+  mkdir -p "$out"
+  geometry=$(xdpyinfo | awk '/dimensions:/{print $2}')
+  width=${geometry%x*}
+  height=${geometry#*x}
+  # The window is centred on the work area: 716 x 500 and its shadow band.
+  crop="716x500+$(( (width - 716) / 2 ))+$(( (height - 500) / 2 ))"
+  # A light desktop, so that the shadow shows and an empty screen is known.
+  convert -size "$geometry" xc:'#d8d8d8' "$out/desktop.png"
+  display -window root "$out/desktop.png" >/dev/null 2>&1 &
+  painter=$!
+  sleep 2
+  import -window root -display "$DISPLAY" -crop "$crop" +repage "$out/empty.png"
+
+  # Starts a setup program from a scratch copy (it writes its payload beside
+  # itself), waits until two captures a second apart are identical and differ
+  # from the empty desktop, saves the page and stops the program.
+  capture_first_page() {
+    local name=$1 exe=$2 limit=$3
+    shift 3
+    local run
+    run=$(mktemp -d "$ROOT/build/shots/run-$name.XXXXXX")
+    cp "$exe" "$run/"
+    (cd "$run" && exec "$@" "$run/$(basename "$exe")" >/dev/null 2>&1) &
+    local pid=$! found=0 t0
+    t0=$(date +%s)
+    rm -f "$out/.previous.png"
+    while [ $(( $(date +%s) - t0 )) -lt "$limit" ] && kill -0 "$pid" 2>/dev/null; do
+      sleep 1
+      import -window root -display "$DISPLAY" -crop "$crop" +repage "$out/.now.png" 2>/dev/null || continue
+      if [ "$(compare -metric AE "$out/.now.png" "$out/empty.png" null: 2>&1 || true)" = 0 ]; then continue; fi
+      if [ -f "$out/.previous.png" ] &&
+         [ "$(compare -metric AE "$out/.now.png" "$out/.previous.png" null: 2>&1 || true)" = 0 ]; then
+        found=1
+        break
+      fi
+      mv "$out/.now.png" "$out/.previous.png"
+    done
+    [ $found = 1 ] && mv "$out/.now.png" "$out/first-page-$name.png"
+    echo "smoke32: $name first page $([ $found = 1 ] && echo captured || echo 'NOT captured') after $(( $(date +%s) - t0 )) s"
+    kill "$pid" 2>/dev/null || true
+    for _ in $(seq 20); do kill -0 "$pid" 2>/dev/null || break; sleep 1; done
+    kill -9 "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    rm -rf "$run" "$out/.now.png" "$out/.previous.png"
+    [ $found = 1 ]
+  }
+
+  rm -f "$out/first-page-x86.png" "$out/first-page-x64.png"
+  page=0
+  capture_first_page x86 "$setup86" 1200 env WINEARCH=win32 WINEPREFIX="$PREFIX32" "$WINE32" || page=1
+  # The x86 program is stopped by now; the x64 one runs in the x64 prefix.
+  if [ -f "$setup64" ]; then
+    capture_first_page x64 "$setup64" 300 env WINEARCH=win64 WINEPREFIX="$PREFIX64" "$WINE64" || page=1
+  else
+    echo "smoke32: $setup64 is missing (make build-x64)" >&2
+    page=1
+  fi
+  kill "$painter" 2>/dev/null || true
+  if [ $page = 0 ]; then
+    # A small tolerance: a few pixels may differ by a few levels.
+    differing=$(compare -metric AE -fuzz 2% "$out/first-page-x86.png" "$out/first-page-x64.png" \
+                  "$out/first-page-diff.png" 2>&1 || true)
+    echo "smoke32: the first pages differ in $differing pixels (fuzz 2%; saved under $out)"
+    [ "$differing" -le 50 ] 2>/dev/null || page=1
+  fi
+  [ $page = 0 ] || { echo "smoke32: the i686 wizard's first page does not match the x64 one" >&2; status=1; }
+fi
+echo "smoke32: finished after $(elapsed) s with status $status"
 exit $status

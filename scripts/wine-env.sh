@@ -34,11 +34,26 @@ ensure_prefix64() {
   fi
 }
 
+# The families the product asks for, all drawn with the CJK font installed.
+REPLACED_FACES=("微软雅黑" "宋体" "Microsoft YaHei" "SimSun")
+REPLACEMENT_FACE="WenQuanYi Micro Hei"
+
 add_font_replacements() {
   local wine=$1 face
-  for face in "微软雅黑" "宋体" "Microsoft YaHei" "SimSun"; do
-    "$wine" reg.exe add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /t REG_SZ /d "WenQuanYi Micro Hei" /f >/dev/null 2>&1
+  for face in "${REPLACED_FACES[@]}"; do
+    "$wine" reg.exe add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /t REG_SZ /d "$REPLACEMENT_FACE" /f >/dev/null 2>&1
   done
+}
+
+# The same replacements as a registry file for regedit (UTF-16 with a byte
+# order mark, so the Chinese names survive), to set them in one process.
+font_replacements_reg() {
+  local face
+  {
+    printf 'Windows Registry Editor Version 5.00\r\n\r\n'
+    printf '[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n'
+    for face in "${REPLACED_FACES[@]}"; do printf '"%s"="%s"\r\n' "$face" "$REPLACEMENT_FACE"; done
+  } | { printf '\xff\xfe'; iconv -f UTF-8 -t UTF-16LE; }
 }
 
 stop_wine() {
