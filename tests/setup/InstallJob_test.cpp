@@ -312,7 +312,7 @@ TEST_F(InstallJobTest, PathsWithBlanksStayOneQuotedPathInEveryCommand) {
   const std::string dir = "C:\\Program Files (x86)";
   const auto protocol = setup::protocolHandlerWrites(dir);
   ASSERT_EQ(protocol.size(), 6u);
-  EXPECT_EQ(protocol.back().path, "tamilo\\shell\\open\\command\\");
+  EXPECT_EQ(protocol.back().path, "Software\\Classes\\tamilo\\shell\\open\\command\\");
   EXPECT_EQ(protocol.back().value, "\"C:\\Program Files (x86)\\tamilo\\tamilopcd.exe\" %1\\");
   const auto uninstall = setup::uninstallEntryWrites(dir);
   ASSERT_EQ(uninstall.size(), 6u);
