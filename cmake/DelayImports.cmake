@@ -1,11 +1,17 @@
 # Delay-import libraries for the system DLLs that Windows does not list among
-# its KnownDLLs on every version the product supports (gdiplus, comctl32,
-# msimg32, ...). A program that imports such a DLL statically has it looked
-# up before its first line runs, in the program's own folder first: the
-# setup runs elevated from Downloads, where anything can be planted. Linked
-# against these libraries instead, the program loads the DLL on its first
-# call, after engine::restrictDllSearch, through the delay-load hook of
-# engine/services/DllSearch.cpp, from the system directory.
+# its KnownDLLs on every version the product supports (gdiplus). A program
+# that imports such a DLL statically has it looked up before its first line
+# runs, in the program's own folder first: the setup runs elevated from
+# Downloads, where anything can be planted. Linked against these libraries
+# instead, the program loads the DLL on its first call, through the
+# delay-load helper of engine/services/DelayLoad.cpp, from the system
+# directory.
+#
+# Only for functions declared without dllimport (GDI+'s flat API is). A call
+# through a dllimport declaration reads the import slot directly, and the
+# 32-bit linker drops a stub that nothing names, so the slot it should point
+# to stays empty and the call jumps to address 0 (the common controls'
+# InitCommonControlsEx did).
 #
 # tamilo_delay_import(<name>) makes ${TAMILO_DELAY_<name>}, the path of
 # lib<name>_delay.a, from the toolchain's import library lib<name>.a: the

@@ -135,8 +135,13 @@ if [ "$steps" != "--suite-only" ]; then
     rm -f "$out/.previous.png"
     while [ $(( $(date +%s) - t0 )) -lt "$limit" ] && kill -0 "$pid" 2>/dev/null; do
       sleep 1
+      # Only once the program's own window is mapped: before that the screen
+      # may show anything, a black desktop window among others.
+      xdotool search --onlyvisible --classname 'tamilosetup' >/dev/null 2>&1 || continue
       import -window root -display "$DISPLAY" -crop "$crop" +repage "$out/.now.png" 2>/dev/null || continue
       if [ "$(compare -metric AE "$out/.now.png" "$out/empty.png" null: 2>&1 || true)" = 0 ]; then continue; fi
+      # A page has more than one colour.
+      if [ "$(convert "$out/.now.png" -format '%[fx:standard_deviation > 0.02]' info: 2>/dev/null)" != 1 ]; then continue; fi
       if [ -f "$out/.previous.png" ] &&
          [ "$(compare -metric AE "$out/.now.png" "$out/.previous.png" null: 2>&1 || true)" = 0 ]; then
         found=1
