@@ -93,8 +93,8 @@ if [ "$steps" != "--page-only" ]; then
   log="$ROOT/build/x86/smoke32.log"
   # Fuzzing and mutation tables stay on x64: under emulation they would cost
   # most of the run and test nothing that differs between the two builds.
-  # The archiver run starts another process.
-  filter='-MemoryModule.RandomlyDamagedImagesNeverFault:Theme.RandomMutationsNeverCrash:Theme.DamagedPackagesAreRefused:PayloadTest.RunArchiver*'
+  # The archiver run and the install job start another process.
+  filter='-MemoryModule.RandomlyDamagedImagesNeverFault:Theme.RandomMutationsNeverCrash:Theme.DamagedPackagesAreRefused:PayloadTest.RunArchiver*:Wizard.TheInstallJobStartsOncePerProcess'
   set +e
   timeout 2400 env WINEARCH=win32 WINEPREFIX="$PREFIX32" "$WINE32" "$exe" --gtest_color=no \
     "--gtest_filter=$filter" > "$log" 2>&1
