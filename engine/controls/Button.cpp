@@ -133,8 +133,7 @@ ControlRef Button::create(intptr_t parentArg, int x0, int y0, int width, int hei
   textColor = args.textColor.value_or(0xFF000000);
   textEffectValue = args.textEffect;
   effectColorValue = args.effectColor;
-  deleteStringFormat(&stringFormatHandle);
-  stringFormatHandle = makeButtonFormat();
+  stringFormatHandle.reset(makeButtonFormat());
   visualState = 0;
 
   CreateOptions options;
@@ -166,8 +165,7 @@ ArgbColor Button::effectColor(std::optional<ArgbColor> value) noexcept {
 
 GpStringFormat* Button::stringFormat(std::optional<GpStringFormat*> value) noexcept {
   if (value && *value != stringFormatHandle) {
-    deleteStringFormat(&stringFormatHandle);
-    stringFormatHandle = *value;
+    stringFormatHandle.reset(*value);
     redraw();
   }
   return stringFormatHandle;
@@ -175,8 +173,7 @@ GpStringFormat* Button::stringFormat(std::optional<GpStringFormat*> value) noexc
 
 Bytes Button::imageBytes(std::optional<Bytes> value) noexcept {
   if (value) {
-    disposeImage(&image);
-    image = loadImageFromBytes(*value);
+    image.reset(loadImageFromBytes(*value));
     redraw();
     return {};
   }
@@ -376,17 +373,16 @@ LRESULT buttonHandleMessage(HWND window, ControlRef ref, UINT message, WPARAM wP
   if (!b) return 0;
   switch (message) {
     case WM_DESTROY:
-      deleteStringFormat(&b->stringFormatHandle);
+      b->stringFormatHandle.reset();
       b->text = Bytes();
-      disposeImage(&b->image);
+      b->image.reset();
       return 0;
     case WM_PAINT:
     case XM_REPAINT:
       b->paint(std::nullopt);
       return 0;
     case XM_CREATED:
-      deleteStringFormat(&b->stringFormatHandle);
-      b->stringFormatHandle = makeButtonFormat();
+      b->stringFormatHandle.reset(makeButtonFormat());
       b->drawTabStop(1);
       b->transitionInterval(25);
       b->textColor = 0xFF000000;

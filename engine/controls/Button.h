@@ -14,6 +14,7 @@
 #include "engine/services/Bytes.h"
 #include "engine/services/Color.h"
 #include "engine/services/GdiplusApi.h"
+#include "engine/services/GdiplusHandles.h"
 
 namespace engine {
 
@@ -46,9 +47,9 @@ struct Button : Control {
   Bytes text;
   int textEffectValue = 0;
   ArgbColor textColor = 0xFF000000;
-  Gdiplus::GpStringFormat* stringFormatHandle = nullptr;
+  gp::OwnedStringFormat stringFormatHandle;
   ArgbColor effectColorValue = 0;
-  Gdiplus::GpImage* image = nullptr;
+  gp::OwnedImage image;
   int imageLayoutValue = 0;
   int imageOffsetXValue = 0;
   int imageOffsetYValue = 0;

@@ -25,6 +25,14 @@ Edit* newEdit(const EditMethods* table) noexcept {
 
 // ---- Services ----
 
+void TextServicesHandle::reset(IUnknown* unknown, ITextServices* services) noexcept {
+  IUnknown* oldUnknown = std::exchange(unknown_, unknown);
+  ITextServices* oldServices = std::exchange(services_, services);
+  if (!oldUnknown || oldUnknown == unknown) return;
+  helper::call(helper::Ordinal::ReleaseTextServices,
+               {reinterpret_cast<intptr_t>(oldUnknown), reinterpret_cast<intptr_t>(oldServices)});
+}
+
 HRESULT Edit::sendToServices(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) noexcept {
   if (!textServices) return -1;
   LRESULT answer = 0;
@@ -239,7 +247,7 @@ void Edit::paint(uint32_t stateBits) noexcept {
   }
   editMethods().drawBackground(ref, context);
 
-  if (textServices && textDC) {
+  if (HDC textDC = textSurface.dc(); textServices && textDC) {
     const RECT part = intersectWith(context.rect, clientRect);
     if (!IsRectEmpty(&part)) {
       gdip::GdipFlush(graphics, Gdiplus::FlushIntentionSync);
@@ -252,7 +260,7 @@ void Edit::paint(uint32_t stateBits) noexcept {
       GdiFlush();
       BitBlt(memDC, part.left, part.top, pw, ph, textDC, part.left, part.top, SRCCOPY);
       // GDI text leaves the alpha of the pixels it touched at 0.
-      BitBlt(memDC, part.left, part.top, pw, ph, alphaDC, part.left, part.top, SRCPAINT);
+      BitBlt(memDC, part.left, part.top, pw, ph, alphaSurface.dc(), part.left, part.top, SRCPAINT);
     }
   }
   if (borderStyle != BorderStyle::None) drawBorder(graphics, context.whole, borderStyle);
@@ -262,12 +270,6 @@ void Edit::paint(uint32_t stateBits) noexcept {
     dirty = rectFromInts(0, 0, w, h);
     paint(stateBits);
   }
-}
-
-void Edit::releaseTextSurfaces() noexcept {
-  releaseSurface(textDC, textBitmap);
-  releaseSurface(alphaDC, alphaBitmap);
-  textBits = nullptr;
 }
 
 void Edit::layoutText(int width, int height) noexcept {
@@ -286,20 +288,16 @@ void Edit::layoutText(int width, int height) noexcept {
   }
   editMethods().adjustTextRect(ref, &area, 1);
 
-  releaseTextSurfaces();
-  if (Surface text = Surface::make(width, height)) {
-    textBits = text.bits();
-    text.release(textDC, textBitmap);
-  }
-  if (Surface alpha = Surface::make(width, height)) {
-    auto* pixels = static_cast<uint32_t*>(alpha.bits());
+  textSurface = Surface::make(width, height);
+  alphaSurface = Surface::make(width, height);
+  if (alphaSurface) {
+    auto* pixels = static_cast<uint32_t*>(alphaSurface.bits());
     std::fill(pixels, pixels + static_cast<size_t>(std::max(width, 1)) * static_cast<size_t>(std::max(height, 1)),
               0xFF000000u);
-    alpha.release(alphaDC, alphaBitmap);
   }
-  if (textDC) {
-    dpiX = GetDeviceCaps(textDC, LOGPIXELSX);
-    dpiY = GetDeviceCaps(textDC, LOGPIXELSY);
+  if (textSurface) {
+    dpiX = GetDeviceCaps(textSurface.dc(), LOGPIXELSX);
+    dpiY = GetDeviceCaps(textSurface.dc(), LOGPIXELSY);
   }
   if (dpiX <= 0) dpiX = 96;
   if (dpiY <= 0) dpiY = 96;
@@ -407,7 +405,7 @@ void Edit::onCreate(int width, int height) noexcept {
   windowColor = 0xFFFFFFFF;
   highlightColor = 0xFF3399FF;
   highlightTextColor = 0xFFFFFFFF;
-  if (caretImage) gdip::GdipDisposeImage(std::exchange(caretImage, nullptr));
+  caretImage.reset();
   editMethods().defaultCharFormat(ref, charFormatOfFont(fontHandle, textColor));
   EditParaFormat para;
   para.alignment = alignment;
@@ -421,8 +419,7 @@ void Edit::onCreate(int width, int height) noexcept {
                     {ref, reinterpret_cast<intptr_t>(&unknown), reinterpret_cast<intptr_t>(&services)})) {
     return;
   }
-  servicesUnknown = unknown;
-  textServices = services;
+  textServices.reset(unknown, services);
   servicesActive = SUCCEEDED(textServices->OnTxInPlaceActivate(nullptr));
   sendServices(EM_SETLANGOPTIONS, 0, 0);
   sendServices(EM_SETEVENTMASK, 0, ENM_CHANGE | ENM_SELCHANGE | ENM_LINK);
@@ -433,14 +430,12 @@ void Edit::onDestroy() noexcept {
   if (textServices) {
     sendServices(WM_SETTEXT, 0, 0);
     textServices->OnTxInPlaceDeactivate();
-    helper::call(helper::Ordinal::ReleaseTextServices,
-                 {reinterpret_cast<intptr_t>(servicesUnknown), reinterpret_cast<intptr_t>(textServices)});
   }
-  servicesUnknown = nullptr;
-  textServices = nullptr;
+  textServices.reset();
   servicesActive = false;
-  releaseTextSurfaces();
-  if (caretImage) gdip::GdipDisposeImage(std::exchange(caretImage, nullptr));
+  textSurface = {};
+  alphaSurface = {};
+  caretImage.reset();
   if (savedImeContext && hwnd) ImmAssociateContext(hwnd, std::exchange(savedImeContext, nullptr));
   streamBuffer = {};
   charFormat = {};

@@ -17,9 +17,11 @@
 #include "engine/controls/EditTextHost.h"
 #include "engine/core/Control.h"
 #include "engine/core/Paint.h"
+#include "engine/core/Surface.h"
 #include "engine/services/Bytes.h"
 #include "engine/services/Color.h"
 #include "engine/services/Drawing.h"
+#include "engine/services/GdiplusHandles.h"
 
 namespace Gdiplus {
 class GpBitmap;
@@ -92,6 +94,28 @@ struct EditParaFormat {
 
 struct EditMethods;
 
+// The text services the helper library made for an Edit: the services object
+// and its ITextServices interface, owned together and given back to the
+// library together (which also drops the host it made for them).
+class TextServicesHandle {
+ public:
+  TextServicesHandle() noexcept = default;
+  TextServicesHandle(const TextServicesHandle&) = delete;
+  TextServicesHandle& operator=(const TextServicesHandle&) = delete;
+  ~TextServicesHandle() { reset(); }
+
+  // Gives back what is held, then holds the pair given.
+  void reset(IUnknown* unknown = nullptr, ITextServices* services = nullptr) noexcept;
+  [[nodiscard]] IUnknown* unknown() const noexcept { return unknown_; }
+  [[nodiscard]] ITextServices* get() const noexcept { return services_; }
+  operator ITextServices*() const noexcept { return services_; }
+  ITextServices* operator->() const noexcept { return services_; }
+
+ private:
+  IUnknown* unknown_ = nullptr;
+  ITextServices* services_ = nullptr;
+};
+
 struct Edit : Control {
   static const ControlClassInfo kClass;
   using Methods = EditMethods;
@@ -103,10 +127,8 @@ struct Edit : Control {
   uint32_t streamPosition = 0;
   ControlRef hScrollBar = 0;
   ControlRef vScrollBar = 0;
-  HDC textDC = nullptr;
-  HBITMAP textBitmap = nullptr;
-  IUnknown* servicesUnknown = nullptr;
-  ITextServices* textServices = nullptr;
+  Surface textSurface;  // where the text services draw
+  TextServicesHandle textServices;
   RECT clientRect{};
   RECT viewInset{};
   SIZE extent{};
@@ -127,7 +149,7 @@ struct Edit : Control {
   ArgbColor textColor = 0xF0000000;
   ArgbColor highlightTextColor = 0xFFFFFFFF;
   BorderStyle borderStyle = BorderStyle::None;
-  Gdiplus::GpBitmap* caretImage = nullptr;
+  gp::OwnedBitmap caretImage;
   HIMC savedImeContext = nullptr;
   CHARFORMATW charFormat{};
   PARAFORMAT2 paraFormat{};
@@ -138,9 +160,7 @@ struct Edit : Control {
   int caretWidth = 1;
   int caretX = 0;
   int caretY = 0;
-  void* textBits = nullptr;
-  HDC alphaDC = nullptr;
-  HBITMAP alphaBitmap = nullptr;
+  Surface alphaSurface;  // opaque black: restores the alpha GDI text clears
   bool servicesActive = false;  // OnTxInPlaceActivate answered
   DWORD lengthLimit = 32767;  // the services' limit for a new control
   bool painting = false;
@@ -291,7 +311,6 @@ struct Edit : Control {
   LRESULT onKeyDown(WPARAM key, LPARAM lParam) noexcept;
   LRESULT onChar(WPARAM character, LPARAM lParam) noexcept;
   void stopCaret() noexcept;
-  void releaseTextSurfaces() noexcept;
   std::wstring getTextWide(UINT message, WPARAM wParam, int capacity) noexcept;
 };
 

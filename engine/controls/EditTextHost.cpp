@@ -10,7 +10,7 @@ using namespace edit_parts;
 
 // ---- Host callbacks ----
 
-HDC Edit::txGetDC() noexcept { return textDC; }
+HDC Edit::txGetDC() noexcept { return textSurface.dc(); }
 
 INT Edit::txReleaseDC(HDC dc) noexcept { return ReleaseDC(nullptr, dc); }
 
@@ -59,11 +59,11 @@ void Edit::txViewChange(BOOL update) noexcept {
 }
 
 BOOL Edit::txCreateCaret(HBITMAP, INT, INT height) noexcept {
-  if (caretImage) gdip::GdipDisposeImage(std::exchange(caretImage, nullptr));
+  caretImage.reset();
   gp::UniqueBitmap picture = gp::makeArgbBitmap(std::max(caretWidth, 1), std::max(height, 1));
   if (!picture) return FALSE;
   if (gp::UniqueGraphics g = gp::graphicsOf(picture.get())) gdip::GdipGraphicsClear(g.get(), caretColor);
-  caretImage = picture.release();
+  caretImage.reset(picture.release());
   return TRUE;
 }
 

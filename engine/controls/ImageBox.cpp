@@ -120,8 +120,7 @@ int ImageBox::frameDelayMs(int frame) const noexcept {
 
 ControlRef ImageBox::create(intptr_t parentArg, int x0, int y0, int width, int height,
                             const ImageBoxArgs& args) noexcept {
-  disposeImage(&picture);
-  picture = loadImageFromBytes(args.picture);
+  picture.reset(loadImageFromBytes(args.picture));
   animateFlag = args.animate ? 1 : 0;
   backColorValue = args.backColor;
   clampDelays = args.clampDelays.value_or(1) ? 1 : 0;
@@ -136,8 +135,7 @@ ControlRef ImageBox::create(intptr_t parentArg, int x0, int y0, int width, int h
 
 Bytes ImageBox::pictureBytes(std::optional<Bytes> value, int effect, int frames, int intervalMs) noexcept {
   if (!value) return picture ? encodeImage(picture, nullptr) : Bytes();
-  disposeImage(&picture);
-  picture = loadImageFromBytes(*value);
+  picture.reset(loadImageFromBytes(*value));
   prepareAnimation();
   fadeInPending = (effect != -1 && frames != 0 && intervalMs != 0) ? 1 : 0;
   if (fadeInPending) {
@@ -177,8 +175,7 @@ RectF ImageBox::gridRect(std::optional<float> gx, std::optional<float> gy, std::
 
 Gdiplus::GpImage* ImageBox::pictureObject(std::optional<Gdiplus::GpImage*> value) noexcept {
   if (value && *value != picture) {
-    disposeImage(&picture);
-    picture = *value;
+    picture.reset(*value);
     redraw();
   }
   return picture;
@@ -224,7 +221,7 @@ LRESULT imageBoxHandleMessage(HWND, ControlRef ref, UINT message, WPARAM, LPARAM
   switch (message) {
     case WM_DESTROY:
       if (box->animateFlag) box->setTimer(0);
-      disposeImage(&box->picture);
+      box->picture.reset();
       box->animateFlag = 0;
       box->clampDelays = 0;
       box->fadeInPending = 0;

@@ -12,6 +12,7 @@
 #include "engine/services/Bytes.h"
 #include "engine/services/Color.h"
 #include "engine/services/GdiplusApi.h"
+#include "engine/services/GdiplusHandles.h"
 
 namespace engine {
 
@@ -38,7 +39,7 @@ struct ImageBox : Control {
   using Methods = ImageBoxMethods;
 
   ArgbColor backColorValue = 0;
-  Gdiplus::GpImage* picture = nullptr;
+  gp::OwnedImage picture;
   int animateFlag = 0;
   uint32_t borderStyleValue = 0;
   int currentFrame = 0;

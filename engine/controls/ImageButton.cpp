@@ -85,8 +85,9 @@ LRESULT imageButtonFilter(HWND window, ControlRef ref, UINT message, WPARAM wPar
       b->className("ImageButton");
       return 0;
     case WM_DESTROY:
-      for (GpImage** slot : {&b->normalImage, &b->hoverImage, &b->pressedImage, &b->focusImage, &b->disabledImage}) {
-        disposeImage(slot);
+      for (gp::OwnedImage* slot :
+           {&b->normalImage, &b->hoverImage, &b->pressedImage, &b->focusImage, &b->disabledImage}) {
+        slot->reset();
       }
       return 0;
     case XM_ENABLECHANGED:
@@ -128,7 +129,7 @@ LRESULT imageListFilter(HWND, ControlRef ref, UINT message, WPARAM, LPARAM) noex
       b->drawTabStop(0);
       return 0;
     case WM_DESTROY:
-      disposeImage(&b->stripImage);
+      b->stripImage.reset();
       b->cellCount = 0;
       return 0;
     case WM_SETFOCUS:
@@ -258,10 +259,9 @@ void imageListSetImagesEntry(ControlRef ref, const Bytes& strip, int count, int 
 
 // ---- ImageButton ----
 
-Bytes ImageButton::imageProperty(GpImage*& slot, std::optional<Bytes> value) noexcept {
+Bytes ImageButton::imageProperty(gp::OwnedImage& slot, std::optional<Bytes> value) noexcept {
   if (!value) return encodeImage(slot, nullptr);
-  disposeImage(&slot);
-  slot = loadImageFromBytes(*value);
+  slot.reset(loadImageFromBytes(*value));
   redraw();
   return {};
 }
@@ -287,15 +287,14 @@ RectF ImageButton::gridRect(std::optional<float> gx, std::optional<float> gy, st
 void ImageButton::setImages(const Bytes* normalBytes, const Bytes* hoverBytes, const Bytes* pressedBytes,
                             const Bytes* focusBytes, const Bytes* disabledBytes, std::optional<int> mode,
                             std::optional<RectF> grid) noexcept {
-  const std::pair<GpImage**, const Bytes*> slots[] = {{&normalImage, normalBytes},
+  const std::pair<gp::OwnedImage*, const Bytes*> slots[] = {{&normalImage, normalBytes},
                                                       {&hoverImage, hoverBytes},
                                                       {&pressedImage, pressedBytes},
                                                       {&focusImage, focusBytes},
                                                       {&disabledImage, disabledBytes}};
   for (const auto& [slot, bytes] : slots) {
     if (!bytes) continue;
-    disposeImage(slot);
-    *slot = loadImageFromBytes(*bytes);
+    slot->reset(loadImageFromBytes(*bytes));
   }
   if (mode) drawModeValue = *mode;
   if (grid) gridRectValue = truncatedGrid(grid->X, grid->Y, grid->Width, grid->Height);
@@ -318,8 +317,7 @@ GpImage* ImageButton::pictureFor(uint32_t visual) const noexcept {
 
 Bytes ImageListButton::strip(std::optional<Bytes> value) noexcept {
   if (!value) return encodeImage(stripImage, nullptr);
-  disposeImage(&stripImage);
-  stripImage = loadImageFromBytes(*value);
+  stripImage.reset(loadImageFromBytes(*value));
   redraw();
   return {};
 }
@@ -339,8 +337,7 @@ RectF ImageListButton::gridRect(std::optional<float> gx, std::optional<float> gy
 
 void ImageListButton::setImages(const Bytes& stripBytes, int count, int spacingValue, std::optional<int> mode,
                                 std::optional<RectF> grid) noexcept {
-  disposeImage(&stripImage);
-  stripImage = loadImageFromBytes(stripBytes);
+  stripImage.reset(loadImageFromBytes(stripBytes));
   cellCount = count;
   cellSpacing = spacingValue;
   if (mode) drawModeValue = *mode;

@@ -18,11 +18,11 @@ struct ImageButton : Button {
   static const ControlClassInfo kClass;
   using Methods = ImageButtonMethods;
 
-  Gdiplus::GpImage* normalImage = nullptr;
-  Gdiplus::GpImage* hoverImage = nullptr;
-  Gdiplus::GpImage* pressedImage = nullptr;
-  Gdiplus::GpImage* focusImage = nullptr;
-  Gdiplus::GpImage* disabledImage = nullptr;
+  gp::OwnedImage normalImage;
+  gp::OwnedImage hoverImage;
+  gp::OwnedImage pressedImage;
+  gp::OwnedImage focusImage;
+  gp::OwnedImage disabledImage;
   int drawModeValue = 1;
   RectF gridRectValue;
 
@@ -44,14 +44,14 @@ struct ImageButton : Button {
   [[nodiscard]] Gdiplus::GpImage* pictureFor(uint32_t visual) const noexcept;
 
  private:
-  Bytes imageProperty(Gdiplus::GpImage*& slot, std::optional<Bytes> value) noexcept;
+  Bytes imageProperty(gp::OwnedImage& slot, std::optional<Bytes> value) noexcept;
 };
 
 struct ImageListButton : Button {
   static const ControlClassInfo kClass;
 
   int cellCount = 0;
-  Gdiplus::GpImage* stripImage = nullptr;
+  gp::OwnedImage stripImage;
   int cellSpacing = 0;
   int drawModeValue = 1;
   RectF gridRectValue;

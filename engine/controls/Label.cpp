@@ -70,8 +70,7 @@ ControlRef Label::create(intptr_t parentArg, int x0, int y0, int width, int heig
       font(made);
     }
   }
-  deleteStringFormat(&stringFormatHandle);
-  stringFormatHandle = makeLabelFormat(args.alignment, args.trimming);
+  stringFormatHandle.reset(makeLabelFormat(args.alignment, args.trimming));
   if (args.multiLine) setStringFormatFlags(stringFormatHandle, kFormatWrapped);
   verticalAlignValue = 1;
   textColor = args.textColor.value_or(0xFF000000);
@@ -156,8 +155,7 @@ int Label::formatFlags(std::optional<int> value) noexcept {
 
 GpStringFormat* Label::stringFormat(std::optional<GpStringFormat*> value) noexcept {
   if (value && *value != stringFormatHandle) {
-    deleteStringFormat(&stringFormatHandle);
-    stringFormatHandle = *value;
+    stringFormatHandle.reset(*value);
     redraw();
   }
   return stringFormatHandle;
@@ -290,8 +288,7 @@ LRESULT linkFilterMessage(HWND, ControlRef ref, UINT message, WPARAM, LPARAM) no
       link->verticalAlignValue = 1;
       {
         const int alignment = stringFormatAlign(link->stringFormatHandle);
-        deleteStringFormat(&link->stringFormatHandle);
-        link->stringFormatHandle = makeLabelFormat(alignment, 0);
+        link->stringFormatHandle.reset(makeLabelFormat(alignment, 0));
       }
       link->focusable(1);
       link->tabStop(1);
@@ -340,8 +337,7 @@ LRESULT labelHandleMessage(HWND window, ControlRef ref, UINT message, WPARAM wPa
   if (!label) return 0;
   switch (message) {
     case XM_CREATED:
-      deleteStringFormat(&label->stringFormatHandle);
-      label->stringFormatHandle = makeLabelFormat(0, 0);
+      label->stringFormatHandle.reset(makeLabelFormat(0, 0));
       label->textColor = 0xFF000000;
       label->gradientMode = -1;
       label->focusable(0);
@@ -350,7 +346,7 @@ LRESULT labelHandleMessage(HWND window, ControlRef ref, UINT message, WPARAM wPa
       return 0;
     case WM_DESTROY:
       label->text = Bytes();
-      deleteStringFormat(&label->stringFormatHandle);
+      label->stringFormatHandle.reset();
       return 0;
     case WM_PAINT:
       label->paint();

@@ -13,6 +13,7 @@
 #include "engine/services/Bytes.h"
 #include "engine/services/Color.h"
 #include "engine/services/GdiplusApi.h"
+#include "engine/services/GdiplusHandles.h"
 
 namespace engine {
 
@@ -53,7 +54,7 @@ struct Label : Control {
   uint32_t borderStyleValue = 0;
   int autoContrastFlag = 0;
   ArgbColor effectColorValue = 0;
-  Gdiplus::GpStringFormat* stringFormatHandle = nullptr;
+  gp::OwnedStringFormat stringFormatHandle;
 
   // The reference, 0 when the control cannot be made.
   ControlRef create(intptr_t parent, int x, int y, int width, int height, const LabelArgs& args) noexcept;

@@ -224,8 +224,7 @@ ControlRef GroupBox::create(intptr_t parentArg, int x0, int y0, int width, int h
     }
   }
   text = controls::wideFromAnsi(args.title);
-  deleteStringFormat(&stringFormatHandle);
-  stringFormatHandle = makeGroupFormat();
+  stringFormatHandle.reset(makeGroupFormat());
   textColorValue = args.textColor.value_or(0xF0000000);
   textEffectValue = args.textEffect;
   effectColorValue = args.effectColor;
@@ -316,8 +315,7 @@ LRESULT groupBoxHandleMessage(HWND, ControlRef ref, UINT message, WPARAM, LPARAM
       g->measureTitle();
       return 0;
     case XM_CREATED:
-      deleteStringFormat(&g->stringFormatHandle);
-      g->stringFormatHandle = makeGroupFormat();
+      g->stringFormatHandle.reset(makeGroupFormat());
       g->textColorValue = 0xF0000000;
       g->borderColorValue = 0x51000000;
       g->borderWidthValue = 1;
@@ -328,7 +326,7 @@ LRESULT groupBoxHandleMessage(HWND, ControlRef ref, UINT message, WPARAM, LPARAM
       return 0;
     case WM_DESTROY:
       g->text = Bytes();
-      deleteStringFormat(&g->stringFormatHandle);
+      g->stringFormatHandle.reset();
       return 0;
     case WM_PAINT:
       g->paint();

@@ -12,6 +12,7 @@
 #include "engine/services/Bytes.h"
 #include "engine/services/Color.h"
 #include "engine/services/GdiplusApi.h"
+#include "engine/services/GdiplusHandles.h"
 
 namespace engine {
 
@@ -98,7 +99,7 @@ struct GroupBox : Control {
   Bytes text;
   int titleAlignValue = 0;
   ArgbColor textColorValue = 0xF0000000;
-  Gdiplus::GpStringFormat* stringFormatHandle = nullptr;
+  gp::OwnedStringFormat stringFormatHandle;
   int textEffectValue = 0;
   ArgbColor effectColorValue = 0;
   ArgbColor fillColorValue = 0;

@@ -354,7 +354,7 @@ int menuWidthFor(float widestText, const MenuMetrics& m, bool anySubmenu) noexce
 PopupMenu* PopupMenu::make() noexcept {
   auto* menu = new (std::nothrow) PopupMenu;
   if (!menu) return nullptr;
-  menu->items = new (std::nothrow) std::vector<MenuItemRecord>;
+  menu->items.reset(new (std::nothrow) std::vector<MenuItemRecord>);
   if (!menu->items) {
     delete menu;
     return nullptr;
@@ -628,8 +628,7 @@ ControlRef MenuItem::create(HWND menuWindow, int x0, int y0, int width, int heig
 }
 
 void MenuItem::setRecord(const MenuItemRecord& source) noexcept {
-  delete record;
-  record = new (std::nothrow) MenuItemRecord(source);
+  record.reset(new (std::nothrow) MenuItemRecord(source));
 }
 
 void MenuItem::paint(uint32_t paintState) noexcept {
@@ -676,19 +675,20 @@ void MenuItem::paint(uint32_t paintState) noexcept {
 
   if (!record->icon.empty() || record->state == MenuItemState::Checked) {
     gp::UniqueBitmap check;
+    gp::OwnedImage icon;
     GpImage* picture = nullptr;
     if (record->state == MenuItemState::Checked) {
       check = themePicture(context.theme, "checkrect");
       picture = check.get();
     } else {
-      picture = loadImageFromBytes(record->icon);
+      icon.reset(loadImageFromBytes(record->icon));
+      picture = icon;
     }
     if (picture) {
       const RectF column = rectFromInts(iconLeft, 0, textLeft - iconLeft - 4, h);
       setClipRect(g, column, 1);
       drawImageAt(g, picture, column, 255, true);
       setClipRect(g, context.rect, 0);
-      if (!check) disposeImage(&picture);
     }
   }
   endPaint(ref, context);
@@ -715,7 +715,7 @@ LRESULT handleMenuItem(HWND hwnd, ControlRef ref, UINT message, WPARAM, LPARAM) 
   if (!item) return 0;
   switch (message) {
     case WM_CREATE: {
-      item->format = createStringFormat(kFormatNoWrap);
+      item->format.reset(createStringFormat(kFormatNoWrap));
       setStringFormatAlign(item->format, 0);
       setStringFormatTrimming(item->format, 3);
       setStringFormatHotkeyPrefix(item->format, 1);
@@ -727,9 +727,8 @@ LRESULT handleMenuItem(HWND hwnd, ControlRef ref, UINT message, WPARAM, LPARAM) 
       return 0;
     }
     case WM_DESTROY:
-      delete item->record;
-      item->record = nullptr;
-      deleteStringFormat(&item->format);
+      item->record.reset();
+      item->format.reset();
       return 0;
     case WM_PAINT:
       item->paint(0);
@@ -763,17 +762,6 @@ LRESULT handleMenuItem(HWND hwnd, ControlRef ref, UINT message, WPARAM, LPARAM) 
   }
 }
 
-void releaseMenuItem(void* object) noexcept {
-  auto* item = static_cast<MenuItem*>(object);
-  if (!item) return;
-  if (item->isValid()) dispatchToControl(item->ref, WM_DESTROY, 0, 0);
-  if (item->ref) unregisterLiveRef(item->ref);
-  destroyEventTable(item->events);
-  delete item->record;
-  deleteStringFormat(&item->format);
-  delete item;
-}
-
 intptr_t cloneMenuItem(void*) noexcept {
   MenuItem* copy = MenuItem::make();
   if (!copy) return 0;
@@ -785,7 +773,6 @@ void releaseMenu(void* object) noexcept {
   auto* menu = static_cast<PopupMenu*>(object);
   if (!menu) return;
   unregisterLiveRef(menu->ref);
-  delete menu->items;
   delete menu;
 }
 
@@ -859,7 +846,7 @@ const PopupMenuMethods kPopupMenuMethods = {
 const MenuItemMethods kMenuItemMethods = [] {
   MenuItemMethods t{};
   t.base = controlMethods();
-  t.base.object.release = &releaseMenuItem;
+  t.base.object.release = &releaseObject<MenuItem>;
   t.base.object.clone = &cloneMenuItem;
   t.base.handleMessage = &handleMenuItem;
   t.create = itemThunk<&MenuItem::create>;

@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "engine/services/Bytes.h"
 #include "engine/services/Color.h"
 #include "engine/services/Fonts.h"
+#include "engine/services/GdiplusHandles.h"
 
 namespace engine {
 
@@ -99,7 +101,7 @@ struct PopupMenu {
   ObjectHeader header{};
   ControlRef ref = 0;  // the address of selfPtr
   RgbColor backgroundColor = 0;
-  std::vector<MenuItemRecord>* items = nullptr;
+  std::unique_ptr<std::vector<MenuItemRecord>> items;
   int fixedWidth = 0;
   intptr_t openRoutine = 0;
   intptr_t openValue = 0;
@@ -172,8 +174,8 @@ struct PopupMenuMethods {
 
 // The control class of the menu's rows (type number 20, "MenuItem").
 struct MenuItem : Control {
-  MenuItemRecord* record = nullptr;
-  GpStringFormat* format = nullptr;
+  std::unique_ptr<MenuItemRecord> record;  // a copy of the menu's entry
+  gp::OwnedStringFormat format;
 
   [[nodiscard]] static MenuItem* fromRef(ControlRef ref) noexcept;
   [[nodiscard]] static MenuItem* make() noexcept;

@@ -115,16 +115,16 @@ using EditScrollBarsTest = EditTest;
 TEST_F(EditTest, CreatesItsTextServicesAndReleasesThemOnDestroy) {
   Edit* e = pool.make(host, whiteEdit());
   ASSERT_TRUE(e->isValid());
-  ASSERT_NE(e->textServices, nullptr) << "riched20's CreateTextServices through the helper library";
+  ASSERT_NE(e->textServices.get(), nullptr) << "riched20's CreateTextServices through the helper library";
   EXPECT_EQ(e->typeNumber, engine::kEditType);
   EXPECT_EQ(e->passwordChar[0], L'\u25CF');
   EXPECT_EQ(e->caretColor, 0xFF000000u);
   EXPECT_EQ(e->caretWidth, 1);
 
   e->destroy();
-  EXPECT_EQ(e->textServices, nullptr);
-  EXPECT_EQ(e->servicesUnknown, nullptr);
-  EXPECT_EQ(e->textDC, nullptr);
+  EXPECT_EQ(e->textServices.get(), nullptr);
+  EXPECT_EQ(e->textServices.unknown(), nullptr);
+  EXPECT_EQ(e->textSurface.dc(), nullptr);
   EXPECT_EQ(Edit::fromRef(e->ref), nullptr);
 }
 
@@ -594,7 +594,7 @@ TEST(Edit, CaretIsDrawnIntoTheWindowBackBufferAndErasedByComposing) {
   Edit* e = pool.make(window.test, args);
   e->text("caret");
   e->setFocus();
-  ASSERT_NE(e->caretImage, nullptr) << "the services asked for a caret";
+  ASSERT_NE(e->caretImage.get(), nullptr) << "the services asked for a caret";
   ASSERT_NE(window.test.host->backGraphics, nullptr);
   // The text reached the window: blue ink inside the Edit's rectangle.
   bool ink = false;
