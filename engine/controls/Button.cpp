@@ -130,7 +130,7 @@ ControlRef Button::create(intptr_t parentArg, int x0, int y0, int width, int hei
     }
   }
   text = controls::wideFromAnsi(args.text);
-  textColor = args.textColor.value_or(0xFF000000);
+  textColorValue = args.textColor.value_or(0xFF000000);
   textEffectValue = args.textEffect;
   effectColorValue = args.effectColor;
   stringFormatHandle.reset(makeButtonFormat());
@@ -157,7 +157,9 @@ const wchar_t* Button::textWide(std::optional<const wchar_t*> value) noexcept {
   return controls::wideOf(text);
 }
 
-ArgbColor Button::textColorProp(std::optional<ArgbColor> value) noexcept { return storeAndRedraw(*this, textColor, value); }
+ArgbColor Button::textColor(std::optional<ArgbColor> value) noexcept {
+  return storeAndRedraw(*this, textColorValue, value);
+}
 int Button::textEffect(std::optional<int> value) noexcept { return storeAndRedraw(*this, textEffectValue, value); }
 ArgbColor Button::effectColor(std::optional<ArgbColor> value) noexcept {
   return storeAndRedraw(*this, effectColorValue, value);
@@ -216,9 +218,9 @@ void Button::paint(std::optional<uint32_t> stateValue) noexcept {
   if (image && layout.picture.Width > 0) drawImageAt(graphics, image, layout.picture);
   if (*caption) {
     setClipRect(graphics, layout.text, 1 /* intersect */);
-    ArgbColor colour = textColor;
+    ArgbColor colour = textColorValue;
     const bool done = table.drawText && table.drawText(ref, context, s, layout.text, caption, &colour, fontHandle,
-                                                       stringFormatHandle, textColor, effectColorValue);
+                                                       stringFormatHandle, textColorValue, effectColorValue);
     if (!done) {
       renderText(graphics, layout.text, caption, fontHandle, colour, stringFormatHandle,
                  static_cast<TextEffect>(textEffectValue), effectColorValue);
@@ -385,7 +387,7 @@ LRESULT buttonHandleMessage(HWND window, ControlRef ref, UINT message, WPARAM wP
       b->stringFormatHandle.reset(makeButtonFormat());
       b->drawTabStop(1);
       b->transitionInterval(25);
-      b->textColor = 0xFF000000;
+      b->textColorValue = 0xFF000000;
       b->visualState = 0;
       return 0;
     case XM_MOUSEENTER:
@@ -424,7 +426,7 @@ ButtonMethods buttonTableTemplate() noexcept {
   t.create = &createButtonEntry;
   t.text = &MethodThunk<&Button::textAnsi>::call;
   t.textWide = &MethodThunk<&Button::textWide>::call;
-  t.textColor = &MethodThunk<&Button::textColorProp>::call;
+  t.textColor = &MethodThunk<&Button::textColor>::call;
   t.textEffect = &MethodThunk<&Button::textEffect>::call;
   t.effectColor = &MethodThunk<&Button::effectColor>::call;
   t.stringFormat = &MethodThunk<&Button::stringFormat>::call;

@@ -46,7 +46,7 @@ struct Button : Control {
   uint32_t visualState = 0;
   Bytes text;
   int textEffectValue = 0;
-  ArgbColor textColor = 0xFF000000;
+  ArgbColor textColorValue = 0xFF000000;
   gp::OwnedStringFormat stringFormatHandle;
   ArgbColor effectColorValue = 0;
   gp::OwnedImage image;
@@ -59,7 +59,7 @@ struct Button : Control {
   ControlRef create(intptr_t parent, int x, int y, int width, int height, const ButtonArgs& args) noexcept;
   const char* textAnsi(std::optional<const char*> value) noexcept;
   const wchar_t* textWide(std::optional<const wchar_t*> value) noexcept;
-  ArgbColor textColorProp(std::optional<ArgbColor> value) noexcept;
+  ArgbColor textColor(std::optional<ArgbColor> value) noexcept;
   int textEffect(std::optional<int> value) noexcept;
   ArgbColor effectColor(std::optional<ArgbColor> value) noexcept;
   Gdiplus::GpStringFormat* stringFormat(std::optional<Gdiplus::GpStringFormat*> value) noexcept;

@@ -36,7 +36,7 @@ inline constexpr int XM_EDITCHANGE = 20701;
 inline constexpr int XM_EDITLINK = 20703;
 inline constexpr int XM_EDITSELCHANGE = 20704;
 
-// Edit::inputMode values.
+// Edit::inputModeValue values.
 namespace EditMode {
 inline constexpr int Normal = 0;
 inline constexpr int Password = 32;
@@ -135,20 +135,20 @@ struct Edit : Control {
   int dpiX = 96;
   int dpiY = 96;
   bool wantReturn = false;
-  bool richText = false;
+  bool richTextFlag = false;
   bool disableDrag = false;
-  wchar_t passwordChar[2] = {0x25CF, 0};
-  bool hideSelection = true;
-  int alignment = 0;
-  int inputMode = EditMode::Normal;
-  bool multiLine = false;
-  int scrollBars = 0;
+  wchar_t passwordCharValue[2] = {0x25CF, 0};
+  bool hideSelectionFlag = true;
+  int alignmentValue = 0;
+  int inputModeValue = EditMode::Normal;
+  bool multiLineFlag = false;
+  int scrollBarsValue = 0;
   ArgbColor windowColor = 0xFFFFFFFF;
-  ArgbColor backColor = 0;
-  ArgbColor highlightColor = 0xFF3399FF;
-  ArgbColor textColor = 0xF0000000;
-  ArgbColor highlightTextColor = 0xFFFFFFFF;
-  BorderStyle borderStyle = BorderStyle::None;
+  ArgbColor backColorValue = 0;
+  ArgbColor highlightColorValue = 0xFF3399FF;
+  ArgbColor textColorValue = 0xF0000000;
+  ArgbColor highlightTextColorValue = 0xFFFFFFFF;
+  BorderStyle borderStyleValue = BorderStyle::None;
   gp::OwnedBitmap caretImage;
   HIMC savedImeContext = nullptr;
   CHARFORMATW charFormat{};
@@ -216,24 +216,24 @@ struct Edit : Control {
   // Scroll callbacks of the two bars: the bar's position goes to the services.
   void verticalScrolled() noexcept;
   void horizontalScrolled() noexcept;
-  int hideSelectionValue(std::optional<int> value) noexcept;
-  int alignmentValue(std::optional<int> value) noexcept;
-  int inputModeValue(std::optional<int> value) noexcept;
-  wchar_t passwordCharValue(std::optional<wchar_t> value) noexcept;
-  int multiLineValue(std::optional<int> value) noexcept;
-  int scrollBarsValue(std::optional<int> value) noexcept;
+  int hideSelection(std::optional<int> value) noexcept;
+  int alignment(std::optional<int> value) noexcept;
+  int inputMode(std::optional<int> value) noexcept;
+  wchar_t passwordChar(std::optional<wchar_t> value) noexcept;
+  int multiLine(std::optional<int> value) noexcept;
+  int scrollBars(std::optional<int> value) noexcept;
   int maxLength(std::optional<int> value) noexcept;
   void caret(std::optional<ArgbColor> colour, std::optional<int> width) noexcept;
   // ANSI texts are in code page 936.
   std::string text(std::optional<const char*> value) noexcept;
   std::wstring textWide(std::optional<const wchar_t*> value) noexcept;
   LRESULT setSelection(int start, int end = -1) noexcept;
-  ArgbColor textColorValue(std::optional<ArgbColor> value) noexcept;
-  ArgbColor highlightTextColorValue(std::optional<ArgbColor> value) noexcept;
-  ArgbColor backColorValue(std::optional<ArgbColor> value) noexcept;
-  ArgbColor highlightColorValue(std::optional<ArgbColor> value) noexcept;
-  BorderStyle borderStyleValue(std::optional<BorderStyle> value) noexcept;
-  int richTextValue(std::optional<int> value) noexcept;
+  ArgbColor textColor(std::optional<ArgbColor> value) noexcept;
+  ArgbColor highlightTextColor(std::optional<ArgbColor> value) noexcept;
+  ArgbColor backColor(std::optional<ArgbColor> value) noexcept;
+  ArgbColor highlightColor(std::optional<ArgbColor> value) noexcept;
+  BorderStyle borderStyle(std::optional<BorderStyle> value) noexcept;
+  int richText(std::optional<int> value) noexcept;
   void paint(uint32_t stateBits) noexcept;
   void layoutText(int width, int height) noexcept;
   // The reference, or 0 when the control could not be created.

@@ -34,7 +34,7 @@ inline constexpr char kMenuActiveProperty[] = "Zo_ZizizaVI_Act";
 inline constexpr UINT_PTR kMenuHoverTimer = 20205;
 inline constexpr UINT kMenuHoverMs = 300;
 
-inline constexpr int kMenuItemType = 20;
+inline constexpr int kMenuItemType = number(TypeNumber::MenuItem);
 
 namespace MenuItemState {
 inline constexpr int32_t Normal = 0;

@@ -34,9 +34,13 @@ class LibraryClassesEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
     char scrollBar[] = "SCROLLBAR";
-    ASSERT_EQ(engine::helper::registerClass(engine::makeScrollBarPrototype(), scrollBar, 16), 1);
+    ASSERT_EQ(engine::helper::registerClass(engine::makeScrollBarPrototype(), scrollBar,
+                                            engine::number(engine::TypeNumber::ScrollBar)),
+              1);
     char label[] = "LABEL";
-    ASSERT_EQ(engine::helper::registerClass(engine::makeLabelPrototype(), label, 2), 1);
+    ASSERT_EQ(
+        engine::helper::registerClass(engine::makeLabelPrototype(), label, engine::number(engine::TypeNumber::Label)),
+        1);
   }
 };
 ::testing::Environment* const kLibraryClasses = ::testing::AddGlobalTestEnvironment(new LibraryClassesEnvironment);

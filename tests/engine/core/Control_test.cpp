@@ -182,7 +182,7 @@ TEST_F(ControlTest, CreationFillsTheRecordAndLinksIntoTheWindow) {
   options.cursorId = 32649;  // IDC_HAND
   host.host->setMargins(8, 6, -8, -8, false);
   RecordingControl* parent = pool.make(host.parentArg(), 10, 20, 100, 80);
-  RecordingControl* child = pool.make(parent->ref, 5, 7, 30, 40, options, 4, "Button");
+  RecordingControl* child = pool.make(parent->ref, 5, 7, 30, 40, options, engine::number(engine::TypeNumber::Button), "Button");
 
   EXPECT_EQ(child->created, 1);
   // The reference is a slot holding the object's address.
