@@ -18,21 +18,21 @@ struct ImageButton : Button {
   static const ControlClassInfo kClass;
   using Methods = ImageButtonMethods;
 
-  gp::OwnedImage normalImage;
-  gp::OwnedImage hoverImage;
-  gp::OwnedImage pressedImage;
-  gp::OwnedImage focusImage;
-  gp::OwnedImage disabledImage;
+  gp::OwnedImage normalImageHandle;
+  gp::OwnedImage hoverImageHandle;
+  gp::OwnedImage pressedImageHandle;
+  gp::OwnedImage focusImageHandle;
+  gp::OwnedImage disabledImageHandle;
   int drawModeValue = 1;
   RectF gridRectValue;
 
   // Each picture property: set from encoded bytes (empty clears), get the
   // picture encoded in its own format.
-  Bytes normal(std::optional<Bytes> value) noexcept;
-  Bytes hover(std::optional<Bytes> value) noexcept;
-  Bytes pressed(std::optional<Bytes> value) noexcept;
-  Bytes focus(std::optional<Bytes> value) noexcept;
-  Bytes disabledPicture(std::optional<Bytes> value) noexcept;
+  Bytes normalImage(std::optional<Bytes> value) noexcept;
+  Bytes hoverImage(std::optional<Bytes> value) noexcept;
+  Bytes pressedImage(std::optional<Bytes> value) noexcept;
+  Bytes focusImage(std::optional<Bytes> value) noexcept;
+  Bytes disabledImage(std::optional<Bytes> value) noexcept;
   int drawMode(std::optional<int> value) noexcept;
   RectF gridRect(std::optional<float> gx, std::optional<float> gy, std::optional<float> gw,
                  std::optional<float> gh) noexcept;
@@ -50,15 +50,15 @@ struct ImageButton : Button {
 struct ImageListButton : Button {
   static const ControlClassInfo kClass;
 
-  int cellCount = 0;
-  gp::OwnedImage stripImage;
-  int cellSpacing = 0;
+  int cellCountValue = 0;
+  gp::OwnedImage stripImageHandle;
+  int cellSpacingValue = 0;
   int drawModeValue = 1;
   RectF gridRectValue;
 
-  Bytes strip(std::optional<Bytes> value) noexcept;
-  int cells(std::optional<int> value) noexcept;
-  int spacing(std::optional<int> value) noexcept;
+  Bytes stripImage(std::optional<Bytes> value) noexcept;
+  int cellCount(std::optional<int> value) noexcept;
+  int cellSpacing(std::optional<int> value) noexcept;
   int drawMode(std::optional<int> value) noexcept;
   RectF gridRect(std::optional<float> gx, std::optional<float> gy, std::optional<float> gw,
                  std::optional<float> gh) noexcept;

@@ -82,22 +82,22 @@ ControlRef Label::create(intptr_t parentArg, int x0, int y0, int width, int heig
   textEffectValue = args.textEffect;
   effectColorValue = args.effectColor;
   borderStyleValue = args.borderStyle;
-  text = controls::wideFromAnsi(args.text);
+  textBytes = controls::wideFromAnsi(args.text);
 
   const CreateOptions options = controls::passiveOptions(args.visible.value_or(1));
   return engine::createControl(this, parentArg, x0, y0, width, height, kLabelType, "Label", options);
 }
 
-const char* Label::textAnsi(std::optional<const char*> value) noexcept {
+const char* Label::text(std::optional<const char*> value) noexcept {
   return controls::textAnsiThroughWide(*this, value, ansiCache_);
 }
 
 const wchar_t* Label::textWide(std::optional<const wchar_t*> value) noexcept {
   if (value) {
-    text = wideZToBytes(*value ? *value : L"");
+    textBytes = wideZToBytes(*value ? *value : L"");
     redraw();
   }
-  return controls::wideOf(text);
+  return controls::wideOf(textBytes);
 }
 
 ArgbColor Label::textColor(std::optional<ArgbColor> value) noexcept {
@@ -193,7 +193,7 @@ void Label::paint() noexcept {
     fillGradientRect(graphics, client, backColorFromValue, backColorToValue, gradientModeValue);
   }
 
-  const wchar_t* caption = controls::wideOf(text);
+  const wchar_t* caption = controls::wideOf(textBytes);
   if (*caption) {
     const RectF textRect = offsetRect(client, 2, 2, -4, -4);
     setClipRect(graphics, textRect, 1 /* intersect */);
@@ -349,15 +349,15 @@ LRESULT labelHandleMessage(HWND window, ControlRef ref, UINT message, WPARAM wPa
       label->mouseTrack(0);
       return 0;
     case WM_DESTROY:
-      label->text = Bytes();
+      label->textBytes = Bytes();
       label->stringFormatHandle.reset();
       return 0;
     case WM_PAINT:
       label->paint();
       return 0;
     case WM_SETTEXT:
-      if (!controls::storeSetText(label->text, wParam, lParam)) return 1;
-      controls::registerAccessKey(*label, controls::wideOf(label->text));
+      if (!controls::storeSetText(label->textBytes, wParam, lParam)) return 1;
+      controls::registerAccessKey(*label, controls::wideOf(label->textBytes));
       label->paint();
       return 1;
     default:
@@ -380,7 +380,7 @@ LabelMethods makeLabelTable(const ControlMethods* (*self)()) noexcept {
   (void)self;
   t.reserved = &reservedEntry;
   t.create = &createLabelEntry;
-  t.text = &MethodThunk<&Label::textAnsi>::call;
+  t.text = &MethodThunk<&Label::text>::call;
   t.textWide = &MethodThunk<&Label::textWide>::call;
   t.textColor = &MethodThunk<&Label::textColor>::call;
   t.effectColor = &MethodThunk<&Label::effectColor>::call;

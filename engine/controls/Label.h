@@ -43,7 +43,7 @@ struct Label : Control {
   static const ControlClassInfo kClass;
   using Methods = LabelMethods;
 
-  Bytes text;
+  Bytes textBytes;
   ArgbColor textColorValue = 0xFF000000;
   int32_t gradientModeValue = -1;
   ArgbColor backColorFromValue = 0;
@@ -58,7 +58,7 @@ struct Label : Control {
 
   // The reference, 0 when the control cannot be made.
   ControlRef create(intptr_t parent, int x, int y, int width, int height, const LabelArgs& args) noexcept;
-  const char* textAnsi(std::optional<const char*> value) noexcept;
+  const char* text(std::optional<const char*> value) noexcept;
   const wchar_t* textWide(std::optional<const wchar_t*> value) noexcept;
   ArgbColor textColor(std::optional<ArgbColor> value) noexcept;
   ArgbColor effectColor(std::optional<ArgbColor> value) noexcept;

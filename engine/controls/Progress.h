@@ -96,7 +96,7 @@ struct GroupBoxArgs {
 struct GroupBox : Control {
   static const ControlClassInfo kClass;
 
-  Bytes text;
+  Bytes textBytes;
   int titleAlignValue = 0;
   ArgbColor textColorValue = 0xF0000000;
   gp::OwnedStringFormat stringFormatHandle;
@@ -112,7 +112,7 @@ struct GroupBox : Control {
   void measureTitle() noexcept;
   void paint() noexcept;
   ControlRef create(intptr_t parent, int x, int y, int width, int height, const GroupBoxArgs& args) noexcept;
-  const char* textAnsi(std::optional<const char*> value) noexcept;
+  const char* text(std::optional<const char*> value) noexcept;
   const wchar_t* textWide(std::optional<const wchar_t*> value) noexcept;
   ArgbColor textColor(std::optional<ArgbColor> value) noexcept;
   ArgbColor effectColor(std::optional<ArgbColor> value) noexcept;

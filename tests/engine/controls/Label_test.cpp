@@ -121,7 +121,7 @@ TEST(AccessKeys, SetTextRegistersTheCharacterAfterTheFirstAmpersand) {
     EXPECT_EQ(static_cast<ControlRef>(keys[0].wParam), label->ref);
     EXPECT_EQ(keys[0].lParam, c.key) << c.text;
   }
-  EXPECT_STREQ(label->textAnsi(std::nullopt), "end&");
+  EXPECT_STREQ(label->text(std::nullopt), "end&");
 
   // UTF-16 text through WM_SETTEXT too; the text properties register nothing.
   log.seen.clear();
@@ -129,7 +129,7 @@ TEST(AccessKeys, SetTextRegistersTheCharacterAfterTheFirstAmpersand) {
   ASSERT_EQ(log.of(XM_ACCESSKEY).size(), 1u);
   EXPECT_EQ(log.of(XM_ACCESSKEY)[0].lParam, 'W');
   log.seen.clear();
-  label->textAnsi("&Quiet");
+  label->text("&Quiet");
   label->textWide(L"&Quieter");
   EXPECT_TRUE(log.of(XM_ACCESSKEY).empty());
 
