@@ -17,6 +17,7 @@
 #include "engine/core/ControlClassRegistry.h"
 #include "engine/core/ControlRef.h"
 #include "engine/core/Surface.h"
+#include "engine/services/CallRoutine.h"
 #include "engine/services/Geometry.h"
 #include "engine/services/ObjectHeader.h"
 #include "engine/services/OwnedHandle.h"
@@ -62,10 +63,7 @@ enum class ZOrder : int {
 
 // What an event routine is registered with: the routine and the user value
 // as it was at registration.
-struct EventRecord {
-  intptr_t routine;
-  intptr_t userValue;
-};
+using EventRecord = Callback;
 
 // Registers `routine` under `eventNumber` in an events table, replacing (and
 // freeing) any record stored there. 1 when stored, 0 without a table.

@@ -315,15 +315,9 @@ LRESULT CALLBACK hostWindowProcedure(HWND window, UINT message, WPARAM wParam, L
 LRESULT HostWindow::hostWindowProc(UINT message, WPARAM wParam, LPARAM lParam) noexcept {
   if (detached) return callOld(message, wParam, lParam);
   if (messageHook) {
-    intptr_t valueCopy = messageHookValue;
-    const intptr_t args[] = {reinterpret_cast<intptr_t>(hwnd), static_cast<intptr_t>(message),
-                             static_cast<intptr_t>(wParam), static_cast<intptr_t>(lParam)};
-    intptr_t slots[kMaxRoutineArgs] = {};
-    size_t count = 0;
-    if (valueCopy) slots[count++] = reinterpret_cast<intptr_t>(&valueCopy);
-    for (intptr_t a : args) slots[count++] = a;
-    const intptr_t result =
-        callRoutine(reinterpret_cast<const void*>(messageHook), std::span<const intptr_t>(slots, kMaxRoutineArgs));
+    const intptr_t result = Callback{messageHook, messageHookValue}.call(
+        {reinterpret_cast<intptr_t>(hwnd), static_cast<intptr_t>(message), static_cast<intptr_t>(wParam),
+         static_cast<intptr_t>(lParam)});
     if (result) return result;
   }
 

@@ -215,13 +215,7 @@ void clickItem(MenuItem& item) noexcept {
     }
     return;
   }
-  intptr_t valueCopy = record.userValue;
-  const auto* routine = reinterpret_cast<const void*>(record.commandOrRoutine);
-  if (valueCopy) {
-    callRoutine(routine, {reinterpret_cast<intptr_t>(&valueCopy)});
-  } else {
-    callRoutine(routine, std::initializer_list<intptr_t>{});
-  }
+  Callback{record.commandOrRoutine, record.userValue}.call({});
 }
 
 // ---- Menu window hooks ----
@@ -471,8 +465,8 @@ void PopupMenu::openMenu(HWND owner, ControlRef target, int x, int y, bool topLe
   attach.alpha = 255;
   window.host->attachWindow(hwnd, attach);
   HostWindow& host = *window.host;
-  if (paintRoutine) {
-    host.setBackgroundPainter(reinterpret_cast<const void*>(paintRoutine), paintValue);
+  if (onPaint) {
+    host.setBackgroundPainter(reinterpret_cast<const void*>(onPaint.routine), onPaint.userValue);
   } else {
     host.setBackgroundPainter(reinterpret_cast<const void*>(popupMenuMethods().paintMenuFrame), ref);
   }
@@ -497,15 +491,7 @@ void PopupMenu::openMenu(HWND owner, ControlRef target, int x, int y, bool topLe
     rowTop += rowHeight;
   }
 
-  if (openRoutine) {
-    intptr_t valueCopy = openValue;
-    if (valueCopy) {
-      callRoutine(reinterpret_cast<const void*>(openRoutine),
-                  {reinterpret_cast<intptr_t>(&valueCopy), reinterpret_cast<intptr_t>(hwnd), topLevel ? 1 : 0});
-    } else {
-      callRoutine(reinterpret_cast<const void*>(openRoutine), {reinterpret_cast<intptr_t>(hwnd), topLevel ? 1 : 0});
-    }
-  }
+  onOpen.call({reinterpret_cast<intptr_t>(hwnd), topLevel ? 1 : 0});
 
   if (IsWindow(hwnd)) host.showWindowAnimated(nullptr, 0);
   MSG msg{};
@@ -593,13 +579,11 @@ void PopupMenu::setMenuItemAction(int index, std::optional<intptr_t> kind, std::
 }
 
 void PopupMenu::setMenuOnOpen(const void* routine, intptr_t userValue) noexcept {
-  openRoutine = reinterpret_cast<intptr_t>(routine);
-  openValue = userValue;
+  onOpen = {reinterpret_cast<intptr_t>(routine), userValue};
 }
 
 void PopupMenu::setMenuPaintRoutine(const void* routine, intptr_t userValue) noexcept {
-  paintRoutine = reinterpret_cast<intptr_t>(routine);
-  paintValue = userValue;
+  onPaint = {reinterpret_cast<intptr_t>(routine), userValue};
 }
 
 // ---- MenuItem ----
@@ -784,10 +768,8 @@ intptr_t cloneMenu(void* object) noexcept {
     if (source->items) *copy->items = *source->items;
     copy->backgroundColor = source->backgroundColor;
     copy->fixedWidth = source->fixedWidth;
-    copy->openRoutine = source->openRoutine;
-    copy->openValue = source->openValue;
-    copy->paintRoutine = source->paintRoutine;
-    copy->paintValue = source->paintValue;
+    copy->onOpen = source->onOpen;
+    copy->onPaint = source->onPaint;
   }
   return copy->ref;
 }

@@ -103,10 +103,8 @@ struct PopupMenu {
   RgbColor backgroundColor = 0;
   std::unique_ptr<std::vector<MenuItemRecord>> items;
   int fixedWidth = 0;
-  intptr_t openRoutine = 0;
-  intptr_t openValue = 0;
-  intptr_t paintRoutine = 0;
-  intptr_t paintValue = 0;
+  Callback onOpen;   // called when a menu window opens
+  Callback onPaint;  // the menu window's background painter
   PopupMenu* selfPtr = nullptr;
 
   // A new empty menu, or nullptr; freed with its method table's release.
