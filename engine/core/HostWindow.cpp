@@ -223,7 +223,7 @@ int HostWindow::attachWindow(HWND window, const AttachOptions& options) noexcept
   }
 
   SetPropA(hwnd, kHostProperty, reinterpret_cast<HANDLE>(ref));
-  if (!events) events = helper::createHashTable(12);
+  if (!events) events.reset(helper::createHashTable(12));
   ready = 0;
 
   static const std::vector<uint32_t> kNoColors;
@@ -254,7 +254,7 @@ int HostWindow::attachWindow(HWND window, const AttachOptions& options) noexcept
 void HostWindow::tearDown() noexcept {
   detached = 1;
   raiseWindowEvent(WM_DESTROY, {});
-  destroyEventTable(events);
+  events.reset();
   ready = 0;
   if (tooltipHwnd) SendMessageW(tooltipHwnd, WM_CLOSE, 0, 0);
   tooltipHwnd = nullptr;
@@ -728,7 +728,7 @@ void releaseHost(void* object) noexcept {
   // the window's destruction gives it its old procedure back and frees the
   // controls, the theme and every member.
   if (host->hwnd && !host->detached) host->tearDown();
-  destroyEventTable(host->events);
+  host->events.reset();
   retireObject(host->slotRef, host, &deleteHost);
 }
 
