@@ -54,13 +54,22 @@ void writeCurrentVersion(const wchar_t* name, const std::wstring& value) {
                   static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
 }
 
+bool windowsIs64Bit() {
+  SYSTEM_INFO info{};
+  GetNativeSystemInfo(&info);
+  return info.wProcessorArchitecture != PROCESSOR_ARCHITECTURE_INTEL;
+}
+
 TEST(DefaultFolders, FreshMachineProposesTheSystemsFolderFor32BitProgramsAndTheSecondDrive) {
-  // A usual 64-bit machine: C:\Program Files (x86).
+  // A usual 64-bit machine: C:\Program Files (x86); 32-bit Windows has only
+  // C:\Program Files, where its 32-bit programs go.
   auto f = setup::defaultFolders(false, {"C", "D", "E"});
-  EXPECT_EQ(f.installDir, "C:\\Program Files (x86)");
+  EXPECT_EQ(f.installDir, windowsIs64Bit() ? "C:\\Program Files (x86)" : "C:\\Program Files");
   EXPECT_EQ(f.gameDir, "D:");
   // A single drive has no second one: the first is proposed.
   EXPECT_EQ(setup::defaultFolders(false, {"C"}).gameDir, "C:");
+  // The registry value moved below is the one of 64-bit Windows.
+  if (!windowsIs64Bit()) return;
   // Windows elsewhere: the system's folder, wherever it is (a folder that
   // exists; the system gives none that does not).
   wchar_t temp[MAX_PATH] = {};
