@@ -192,7 +192,9 @@ TEST_F(EarlierInstallation, AnIconPathWithoutTheClientGivesTheDefaultFolder) {
   setDefault(L"tamilo", L"URL:tamilo Protocol Handler");
   for (const wchar_t* icon : {L"E:\\Games\\Tamilo\\tamilopcd.exe", L"\\tamilo\\tamilopcd.exe", L""}) {
     setDefault(L"tamilo\\DefaultIcon", icon);
-    EXPECT_EQ(setup::defaultFolders(true, {"C"}).installDir, "C:\\Program Files (x86)") << setup::toAnsi(icon);
+    EXPECT_EQ(setup::defaultFolders(true, {"C"}).installDir,
+              windowsIs64Bit() ? "C:\\Program Files (x86)" : "C:\\Program Files")
+        << setup::toAnsi(icon);
   }
 }
 
