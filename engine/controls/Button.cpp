@@ -129,37 +129,36 @@ ControlRef Button::create(intptr_t parentArg, int x0, int y0, int width, int hei
       font(made);
     }
   }
-  textBytes = controls::wideFromAnsi(args.text);
-  textColorValue = args.textColor.value_or(0xFF000000);
+  text = controls::wideFromAnsi(args.text);
+  textColor = args.textColor.value_or(0xFF000000);
   textEffectValue = args.textEffect;
   effectColorValue = args.effectColor;
-  stringFormatHandle.reset(makeButtonFormat());
+  deleteStringFormat(&stringFormatHandle);
+  stringFormatHandle = makeButtonFormat();
   visualState = 0;
 
   CreateOptions options;
   options.visible = args.visible.value_or(1);
   options.transitionInterval = 25;
   const ControlRef made = engine::createControl(this, parentArg, x0, y0, width, height, kButtonType, "Button", options);
-  if (made) controls::registerAccessKey(*this, controls::wideOf(textBytes));
+  if (made) controls::registerAccessKey(*this, controls::wideOf(text));
   return made;
 }
 
-const char* Button::text(std::optional<const char*> value) noexcept {
+const char* Button::textAnsi(std::optional<const char*> value) noexcept {
   return controls::textAnsiThroughWide(*this, value, ansiCache_);
 }
 
 const wchar_t* Button::textWide(std::optional<const wchar_t*> value) noexcept {
   if (value) {
-    textBytes = wideZToBytes(*value ? *value : L"");
-    controls::registerAccessKey(*this, controls::wideOf(textBytes));
+    text = wideZToBytes(*value ? *value : L"");
+    controls::registerAccessKey(*this, controls::wideOf(text));
     redraw();
   }
-  return controls::wideOf(textBytes);
+  return controls::wideOf(text);
 }
 
-ArgbColor Button::textColor(std::optional<ArgbColor> value) noexcept {
-  return storeAndRedraw(*this, textColorValue, value);
-}
+ArgbColor Button::textColorProp(std::optional<ArgbColor> value) noexcept { return storeAndRedraw(*this, textColor, value); }
 int Button::textEffect(std::optional<int> value) noexcept { return storeAndRedraw(*this, textEffectValue, value); }
 ArgbColor Button::effectColor(std::optional<ArgbColor> value) noexcept {
   return storeAndRedraw(*this, effectColorValue, value);
@@ -167,19 +166,21 @@ ArgbColor Button::effectColor(std::optional<ArgbColor> value) noexcept {
 
 GpStringFormat* Button::stringFormat(std::optional<GpStringFormat*> value) noexcept {
   if (value && *value != stringFormatHandle) {
-    stringFormatHandle.reset(*value);
+    deleteStringFormat(&stringFormatHandle);
+    stringFormatHandle = *value;
     redraw();
   }
   return stringFormatHandle;
 }
 
-Bytes Button::image(std::optional<Bytes> value) noexcept {
+Bytes Button::imageBytes(std::optional<Bytes> value) noexcept {
   if (value) {
-    imageHandle.reset(loadImageFromBytes(*value));
+    disposeImage(&image);
+    image = loadImageFromBytes(*value);
     redraw();
     return {};
   }
-  return encodeImage(imageHandle, nullptr);
+  return encodeImage(image, nullptr);
 }
 
 int Button::imageLayout(std::optional<int> value) noexcept { return storeAndRedraw(*this, imageLayoutValue, value); }
@@ -206,21 +207,21 @@ void Button::paint(std::optional<uint32_t> stateValue) noexcept {
   }
   contentRect = {work.X, work.Y, work.Width - m0, work.Height - m1};
 
-  const wchar_t* caption = controls::wideOf(textBytes);
-  PictureCaptionLayout layout =
-      layoutPictureAndCaption(graphics, imageHandle, work, caption, fontHandle, stringFormatHandle, imageLayoutValue,
-                              imageOffsetXValue, imageOffsetYValue, imageGapValue);
+  const wchar_t* caption = controls::wideOf(text);
+  PictureCaptionLayout layout = layoutPictureAndCaption(graphics, image, work, caption, fontHandle, stringFormatHandle,
+                                                        imageLayoutValue, imageOffsetXValue, imageOffsetYValue,
+                                                        imageGapValue);
   if (s == ButtonState::Pressed) {
     layout.text = offsetRect(layout.text, 1, 1, 0, 0);
     layout.picture = offsetRect(layout.picture, 1, 1, 0, 0);
   }
   if (table.drawExtra) table.drawExtra(ref, context, s, &layout.text, &layout.picture);
-  if (imageHandle && layout.picture.Width > 0) drawImageAt(graphics, imageHandle, layout.picture);
+  if (image && layout.picture.Width > 0) drawImageAt(graphics, image, layout.picture);
   if (*caption) {
     setClipRect(graphics, layout.text, 1 /* intersect */);
-    ArgbColor colour = textColorValue;
+    ArgbColor colour = textColor;
     const bool done = table.drawText && table.drawText(ref, context, s, layout.text, caption, &colour, fontHandle,
-                                                       stringFormatHandle, textColorValue, effectColorValue);
+                                                       stringFormatHandle, textColor, effectColorValue);
     if (!done) {
       renderText(graphics, layout.text, caption, fontHandle, colour, stringFormatHandle,
                  static_cast<TextEffect>(textEffectValue), effectColorValue);
@@ -375,19 +376,20 @@ LRESULT buttonHandleMessage(HWND window, ControlRef ref, UINT message, WPARAM wP
   if (!b) return 0;
   switch (message) {
     case WM_DESTROY:
-      b->stringFormatHandle.reset();
-      b->textBytes = Bytes();
-      b->imageHandle.reset();
+      deleteStringFormat(&b->stringFormatHandle);
+      b->text = Bytes();
+      disposeImage(&b->image);
       return 0;
     case WM_PAINT:
     case XM_REPAINT:
       b->paint(std::nullopt);
       return 0;
     case XM_CREATED:
-      b->stringFormatHandle.reset(makeButtonFormat());
+      deleteStringFormat(&b->stringFormatHandle);
+      b->stringFormatHandle = makeButtonFormat();
       b->drawTabStop(1);
       b->transitionInterval(25);
-      b->textColorValue = 0xFF000000;
+      b->textColor = 0xFF000000;
       b->visualState = 0;
       return 0;
     case XM_MOUSEENTER:
@@ -409,8 +411,8 @@ LRESULT buttonHandleMessage(HWND window, ControlRef ref, UINT message, WPARAM wP
       b->transitionFrames(0, std::nullopt);
       return 0;
     case WM_SETTEXT:
-      if (!controls::storeSetText(b->textBytes, wParam, lParam)) return 1;
-      controls::registerAccessKey(*b, controls::wideOf(b->textBytes));
+      if (!controls::storeSetText(b->text, wParam, lParam)) return 1;
+      controls::registerAccessKey(*b, controls::wideOf(b->text));
       b->paint(std::nullopt);
       return 1;
     default:
@@ -424,13 +426,13 @@ ButtonMethods buttonTableTemplate() noexcept {
   t.base.handleMessage = &buttonHandleMessage;
   t.base.focusRect = &buttonFocusRect;
   t.create = &createButtonEntry;
-  t.text = &MethodThunk<&Button::text>::call;
+  t.text = &MethodThunk<&Button::textAnsi>::call;
   t.textWide = &MethodThunk<&Button::textWide>::call;
-  t.textColor = &MethodThunk<&Button::textColor>::call;
+  t.textColor = &MethodThunk<&Button::textColorProp>::call;
   t.textEffect = &MethodThunk<&Button::textEffect>::call;
   t.effectColor = &MethodThunk<&Button::effectColor>::call;
   t.stringFormat = &MethodThunk<&Button::stringFormat>::call;
-  t.image = &MethodThunk<&Button::image>::call;
+  t.image = &MethodThunk<&Button::imageBytes>::call;
   t.imageLayout = &MethodThunk<&Button::imageLayout>::call;
   t.imageOffsetX = &MethodThunk<&Button::imageOffsetX>::call;
   t.imageOffsetY = &MethodThunk<&Button::imageOffsetY>::call;

@@ -14,7 +14,6 @@
 #include "engine/services/Bytes.h"
 #include "engine/services/Color.h"
 #include "engine/services/GdiplusApi.h"
-#include "engine/services/GdiplusHandles.h"
 
 namespace engine {
 
@@ -44,12 +43,12 @@ struct Button : Control {
   using Methods = ButtonMethods;
 
   uint32_t visualState = 0;
-  Bytes textBytes;
+  Bytes text;
   int textEffectValue = 0;
-  ArgbColor textColorValue = 0xFF000000;
-  gp::OwnedStringFormat stringFormatHandle;
+  ArgbColor textColor = 0xFF000000;
+  Gdiplus::GpStringFormat* stringFormatHandle = nullptr;
   ArgbColor effectColorValue = 0;
-  gp::OwnedImage imageHandle;
+  Gdiplus::GpImage* image = nullptr;
   int imageLayoutValue = 0;
   int imageOffsetXValue = 0;
   int imageOffsetYValue = 0;
@@ -57,14 +56,14 @@ struct Button : Control {
   RectF contentRect;
 
   ControlRef create(intptr_t parent, int x, int y, int width, int height, const ButtonArgs& args) noexcept;
-  const char* text(std::optional<const char*> value) noexcept;
+  const char* textAnsi(std::optional<const char*> value) noexcept;
   const wchar_t* textWide(std::optional<const wchar_t*> value) noexcept;
-  ArgbColor textColor(std::optional<ArgbColor> value) noexcept;
+  ArgbColor textColorProp(std::optional<ArgbColor> value) noexcept;
   int textEffect(std::optional<int> value) noexcept;
   ArgbColor effectColor(std::optional<ArgbColor> value) noexcept;
   Gdiplus::GpStringFormat* stringFormat(std::optional<Gdiplus::GpStringFormat*> value) noexcept;
   // Set: encoded picture bytes (empty clears). Get: the picture encoded again.
-  Bytes image(std::optional<Bytes> value) noexcept;
+  Bytes imageBytes(std::optional<Bytes> value) noexcept;
   int imageLayout(std::optional<int> value) noexcept;
   int imageOffsetX(std::optional<int> value) noexcept;
   int imageOffsetY(std::optional<int> value) noexcept;

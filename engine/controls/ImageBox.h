@@ -12,7 +12,6 @@
 #include "engine/services/Bytes.h"
 #include "engine/services/Color.h"
 #include "engine/services/GdiplusApi.h"
-#include "engine/services/GdiplusHandles.h"
 
 namespace engine {
 
@@ -39,7 +38,7 @@ struct ImageBox : Control {
   using Methods = ImageBoxMethods;
 
   ArgbColor backColorValue = 0;
-  gp::OwnedImage pictureHandle;
+  Gdiplus::GpImage* picture = nullptr;
   int animateFlag = 0;
   uint32_t borderStyleValue = 0;
   int currentFrame = 0;
@@ -54,7 +53,7 @@ struct ImageBox : Control {
   void prepareAnimation() noexcept;
   ControlRef create(intptr_t parent, int x, int y, int width, int height, const ImageBoxArgs& args) noexcept;
   // Set: encoded bytes with an optional fade-in (effect −1 = none).
-  Bytes picture(std::optional<Bytes> value, int effect = -1, int frames = 8, int intervalMs = 25) noexcept;
+  Bytes pictureBytes(std::optional<Bytes> value, int effect = -1, int frames = 8, int intervalMs = 25) noexcept;
   int animate(std::optional<int> value) noexcept;
   ArgbColor backColor(std::optional<ArgbColor> value) noexcept;
   uint32_t borderStyle(std::optional<uint32_t> value) noexcept;

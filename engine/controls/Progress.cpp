@@ -170,7 +170,7 @@ void Progress::paint() noexcept {
 void GroupBox::measureTitle() noexcept {
   RectF layout = rectFromInts(x + 8, y, w - 16, 0);
   layout.Height = fontHeight(fontHandle, graphics);
-  const RectF measured = measureText(graphics, controls::wideOf(textBytes), fontHandle, stringFormatHandle, layout);
+  const RectF measured = measureText(graphics, controls::wideOf(text), fontHandle, stringFormatHandle, layout);
   titleWidth = static_cast<int>(measured.Width);
   titleHeight = static_cast<int>(measured.Height);
 }
@@ -210,7 +210,7 @@ void GroupBox::paint() noexcept {
   }
   setClipRect(graphics, context.rect, 0);
   title = offsetRect(title, 2, 0, 2, 0);
-  renderText(graphics, title, controls::wideOf(textBytes), fontHandle, textColorValue, stringFormatHandle,
+  renderText(graphics, title, controls::wideOf(text), fontHandle, textColorValue, stringFormatHandle,
              static_cast<TextEffect>(textEffectValue), effectColorValue);
   endPaint(ref, context);
 }
@@ -223,8 +223,9 @@ ControlRef GroupBox::create(intptr_t parentArg, int x0, int y0, int width, int h
       font(made);
     }
   }
-  textBytes = controls::wideFromAnsi(args.title);
-  stringFormatHandle.reset(makeGroupFormat());
+  text = controls::wideFromAnsi(args.title);
+  deleteStringFormat(&stringFormatHandle);
+  stringFormatHandle = makeGroupFormat();
   textColorValue = args.textColor.value_or(0xF0000000);
   textEffectValue = args.textEffect;
   effectColorValue = args.effectColor;
@@ -237,17 +238,17 @@ ControlRef GroupBox::create(intptr_t parentArg, int x0, int y0, int width, int h
   return engine::createControl(this, parentArg, x0, y0, width, height, kGroupBoxType, "GroupBox", options);
 }
 
-const char* GroupBox::text(std::optional<const char*> value) noexcept {
+const char* GroupBox::textAnsi(std::optional<const char*> value) noexcept {
   return controls::textAnsiThroughWide(*this, value, ansiCache_);
 }
 
 const wchar_t* GroupBox::textWide(std::optional<const wchar_t*> value) noexcept {
   if (value) {
-    textBytes = wideZToBytes(*value ? *value : L"");
+    text = wideZToBytes(*value ? *value : L"");
     measureTitle();
     redraw();
   }
-  return controls::wideOf(textBytes);
+  return controls::wideOf(text);
 }
 
 ArgbColor GroupBox::textColor(std::optional<ArgbColor> value) noexcept {
@@ -315,7 +316,8 @@ LRESULT groupBoxHandleMessage(HWND, ControlRef ref, UINT message, WPARAM, LPARAM
       g->measureTitle();
       return 0;
     case XM_CREATED:
-      g->stringFormatHandle.reset(makeGroupFormat());
+      deleteStringFormat(&g->stringFormatHandle);
+      g->stringFormatHandle = makeGroupFormat();
       g->textColorValue = 0xF0000000;
       g->borderColorValue = 0x51000000;
       g->borderWidthValue = 1;
@@ -325,8 +327,8 @@ LRESULT groupBoxHandleMessage(HWND, ControlRef ref, UINT message, WPARAM, LPARAM
       g->mouseTrack(0);
       return 0;
     case WM_DESTROY:
-      g->textBytes = Bytes();
-      g->stringFormatHandle.reset();
+      g->text = Bytes();
+      deleteStringFormat(&g->stringFormatHandle);
       return 0;
     case WM_PAINT:
       g->paint();
@@ -387,7 +389,7 @@ const ControlMethods* groupBoxMethods() noexcept {
     t.measureTitle = &MethodThunk<&GroupBox::measureTitle>::call;
     t.paint = &MethodThunk<&GroupBox::paint>::call;
     t.create = &createGroupBoxEntry;
-    t.text = &MethodThunk<&GroupBox::text>::call;
+    t.text = &MethodThunk<&GroupBox::textAnsi>::call;
     t.textWide = &MethodThunk<&GroupBox::textWide>::call;
     t.textColor = &MethodThunk<&GroupBox::textColor>::call;
     t.effectColor = &MethodThunk<&GroupBox::effectColor>::call;

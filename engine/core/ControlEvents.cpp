@@ -90,16 +90,18 @@ intptr_t raiseEventIn(void* table, int eventNumber, intptr_t first, std::initial
   if (!table) return 0;
   const auto* record = reinterpret_cast<const EventRecord*>(helper::hashTableGet(table, eventNumber));
   if (!record || !record->routine) return 0;
-  // The routine may replace its own record: call a copy.
-  const Callback callback = *record;
-  intptr_t all[kMaxRoutineArgs] = {};
+  // The routine may replace its own record: work from copies.
+  const auto* routine = reinterpret_cast<const void*>(record->routine);
+  intptr_t userCopy = record->userValue;
+  intptr_t slots[kMaxRoutineArgs] = {};
   size_t count = 0;
-  all[count++] = first;
+  if (userCopy) slots[count++] = reinterpret_cast<intptr_t>(&userCopy);
+  slots[count++] = first;
   for (intptr_t a : args) {
     if (count == kMaxRoutineArgs) break;
-    all[count++] = a;
+    slots[count++] = a;
   }
-  return callback.call(std::span<const intptr_t>(all, count));
+  return callRoutine(routine, std::span<const intptr_t>(slots, kMaxRoutineArgs));
 }
 
 void destroyEventTable(void*& table) noexcept {

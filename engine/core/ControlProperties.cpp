@@ -260,11 +260,16 @@ void Control::applyAnchoring() noexcept {
 
 // ---- Texts, tooltips ----
 
-// A text is copied before the old one is freed: it may be the old one.
-void Control::setTooltip(const char* text) noexcept { tooltipText.reset(text && *text ? heapCopy(text) : nullptr); }
+void Control::setTooltip(const char* text) noexcept {
+  heapFree(tooltipText);
+  if (text && *text) tooltipText = heapCopy(text);
+}
 
 const char* Control::title(std::optional<const char*> text) noexcept {
-  if (text) titleText.reset(heapCopy(*text));
+  if (text) {
+    heapFree(titleText);
+    titleText = heapCopy(*text);
+  }
   return titleText;
 }
 
@@ -293,7 +298,10 @@ void Control::showTooltipEx(const char* text, const char* tipTitle, HICON icon) 
 }
 
 const char* Control::className(std::optional<const char*> name) noexcept {
-  if (name) classNameText.reset(heapCopy(*name, true));
+  if (name) {
+    heapFree(classNameText);
+    classNameText = heapCopy(*name, true);
+  }
   return classNameText;
 }
 
@@ -351,7 +359,10 @@ void Control::setAlpha(int value, bool redrawNow, bool descendants) noexcept {
 
 void Control::setFontMessage(Gdiplus::GpFont* newFont, bool repaint) noexcept {
   // A null font is no font: the current one stays (and stays owned).
-  if (newFont) fontHandle.reset(newFont);
+  if (newFont && newFont != fontHandle) {
+    if (fontHandle && fontHandle != globals().defaultFont) gdip::GdipDeleteFont(fontHandle);
+    fontHandle = newFont;
+  }
   const ControlMethods& table = methods();
   if (table.handleMessage) {
     table.handleMessage(hwnd, ref, WM_SETFONT, reinterpret_cast<WPARAM>(newFont), repaint ? 1 : 0);
@@ -364,7 +375,7 @@ Gdiplus::GpFont* Control::font(std::optional<Gdiplus::GpFont*> value) noexcept {
     if (isValid()) {
       sendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(*value), created);
     } else if (*value) {
-      fontHandle.reset(*value);
+      fontHandle = *value;
     }
   }
   return fontHandle;

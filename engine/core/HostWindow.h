@@ -125,7 +125,7 @@ struct HostWindow {
   POINT captionButtonOffset{};
   TOOLINFOA* toolInfo = nullptr;  // process heap
   HRGN clipRegion = nullptr;
-  EventTable events;
+  void* events = nullptr;
   Gdiplus::GpRegion* clipRegionPlus = nullptr;
   intptr_t helperObject = 0;
   std::vector<AccessKey>* accessKeys = nullptr;

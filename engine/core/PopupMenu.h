@@ -10,7 +10,6 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,7 +18,6 @@
 #include "engine/services/Bytes.h"
 #include "engine/services/Color.h"
 #include "engine/services/Fonts.h"
-#include "engine/services/GdiplusHandles.h"
 
 namespace engine {
 
@@ -34,7 +32,7 @@ inline constexpr char kMenuActiveProperty[] = "Zo_ZizizaVI_Act";
 inline constexpr UINT_PTR kMenuHoverTimer = 20205;
 inline constexpr UINT kMenuHoverMs = 300;
 
-inline constexpr int kMenuItemType = number(TypeNumber::MenuItem);
+inline constexpr int kMenuItemType = 20;
 
 namespace MenuItemState {
 inline constexpr int32_t Normal = 0;
@@ -101,10 +99,12 @@ struct PopupMenu {
   ObjectHeader header{};
   ControlRef ref = 0;  // the address of selfPtr
   RgbColor backgroundColor = 0;
-  std::unique_ptr<std::vector<MenuItemRecord>> items;
+  std::vector<MenuItemRecord>* items = nullptr;
   int fixedWidth = 0;
-  Callback onOpen;   // called when a menu window opens
-  Callback onPaint;  // the menu window's background painter
+  intptr_t openRoutine = 0;
+  intptr_t openValue = 0;
+  intptr_t paintRoutine = 0;
+  intptr_t paintValue = 0;
   PopupMenu* selfPtr = nullptr;
 
   // A new empty menu, or nullptr; freed with its method table's release.
@@ -172,8 +172,8 @@ struct PopupMenuMethods {
 
 // The control class of the menu's rows (type number 20, "MenuItem").
 struct MenuItem : Control {
-  std::unique_ptr<MenuItemRecord> record;  // a copy of the menu's entry
-  gp::OwnedStringFormat format;
+  MenuItemRecord* record = nullptr;
+  GpStringFormat* format = nullptr;
 
   [[nodiscard]] static MenuItem* fromRef(ControlRef ref) noexcept;
   [[nodiscard]] static MenuItem* make() noexcept;
