@@ -91,10 +91,16 @@ status=0
 if [ "$steps" != "--page-only" ]; then
   echo "smoke32: running $(basename "$exe") under wine32 ($(elapsed) s so far)"
   log="$ROOT/build/x86/smoke32.log"
-  # Fuzzing and mutation tables stay on x64: under emulation they would cost
-  # most of the run and test nothing that differs between the two builds.
-  # The archiver run and the install job start another process.
-  filter='-MemoryModule.RandomlyDamagedImagesNeverFault:Theme.RandomMutationsNeverCrash:Theme.DamagedPackagesAreRefused:PayloadTest.RunArchiver*:Wizard.TheInstallJobStartsOncePerProcess'
+  # The suites this run takes: those that draw text and pictures, cross into
+  # the helper library, make calls through the generic call or load images
+  # from memory, and the wizard's in-process tests. SMOKE32_FILTER overrides
+  # it (a gtest filter). Fuzzing and mutation tables stay on x64: under
+  # emulation they would cost most of the run and test nothing that differs
+  # between the two builds; so does the install-job test, whose job starts
+  # the archiver, another process.
+  suites='CallRoutine*:MemoryModule*:DelayLoad*:LoadSystemLibrary*:Fonts*:StringFormats*:FontCoverage*:WithoutTheProductFamilies*:LabelLayout*:LabelPaint*:ButtonLayout*:CheckButton*:ThunderButton*:CaptionFit*:HelperLibrary*:Theme*:Wizard*:WizardWindow*:DefaultFolders*:StorableFolder*:EarlierInstallation*:TextBefore*:Drives*'
+  excluded='MemoryModule.RandomlyDamagedImagesNeverFault:Theme.RandomMutationsNeverCrash:Theme.DamagedPackagesAreRefused:Wizard.TheInstallJobStartsOncePerProcess'
+  filter=${SMOKE32_FILTER:-$suites-$excluded}
   set +e
   timeout 2400 env WINEARCH=win32 WINEPREFIX="$PREFIX32" "$WINE32" "$exe" --gtest_color=no \
     "--gtest_filter=$filter" > "$log" 2>&1
