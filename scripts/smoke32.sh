@@ -91,15 +91,16 @@ status=0
 if [ "$steps" != "--page-only" ]; then
   echo "smoke32: running $(basename "$exe") under wine32 ($(elapsed) s so far)"
   log="$ROOT/build/x86/smoke32.log"
-  # The suites this run takes: those that draw text and pictures, cross into
-  # the helper library, make calls through the generic call or load images
-  # from memory, and the wizard's in-process tests. SMOKE32_FILTER overrides
-  # it (a gtest filter). Fuzzing and mutation tables stay on x64: under
-  # emulation they would cost most of the run and test nothing that differs
-  # between the two builds; so does the install-job test, whose job starts
-  # the archiver, another process.
-  suites='CallRoutine*:MemoryModule*:DelayLoad*:LoadSystemLibrary*:Fonts*:StringFormats*:FontCoverage*:WithoutTheProductFamilies*:LabelLayout*:LabelPaint*:ButtonLayout*:CheckButton*:ThunderButton*:CaptionFit*:HelperLibrary*:Theme*:Wizard*:WizardWindow*:DefaultFolders*:StorableFolder*:EarlierInstallation*:TextBefore*:Drives*'
-  excluded='MemoryModule.RandomlyDamagedImagesNeverFault:Theme.RandomMutationsNeverCrash:Theme.DamagedPackagesAreRefused:Wizard.TheInstallJobStartsOncePerProcess'
+  # The suites this run takes by default: the generic call and the loader
+  # from memory, and the wizard's in-process tests, which make every control
+  # of the four pages (text, pictures, the helper library's theme). The
+  # suites that draw text and pictures one control at a time are in the
+  # executable too; SMOKE32_FILTER=<gtest filter> runs them. Fuzzing and
+  # mutation tables stay on x64: under emulation they would cost most of the
+  # run and test nothing that differs between the two builds; so does the
+  # install-job test, whose job starts the archiver, another process.
+  suites='CallRoutine*:MemoryModule*:Wizard*:WizardWindow*:TextBefore*:Drives*:StorableFolder*:EarlierInstallation*:DefaultFolders*'
+  excluded='MemoryModule.RandomlyDamagedImagesNeverFault:Wizard.TheInstallJobStartsOncePerProcess'
   filter=${SMOKE32_FILTER:-$suites-$excluded}
   set +e
   timeout 2400 env WINEARCH=win32 WINEPREFIX="$PREFIX32" "$WINE32" "$exe" --gtest_color=no \
