@@ -126,7 +126,7 @@ struct Gallery {
       args.textColor = 0xFF00AFF9;
       if (link && link->create(window, 550 + i * 82, 30, 82, 24, args) && i == 1) {
         link->visited = 1;
-        link->textColorProp(link->visitedColor);
+        link->textColor(link->visitedColorValue);
       }
     }
 

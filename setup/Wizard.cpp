@@ -97,8 +97,8 @@ engine::Link* makeLink(ControlRef page, int x, int y, const char* text, ArgbColo
   args.textColor = colour;
   args.fontSize = 12.0f;
   link->create(static_cast<intptr_t>(page), x, y, 100, 20, args);
-  link->hoverColorProp(colour);
-  link->visitedColorProp(colour);
+  link->hoverColor(colour);
+  link->visitedColor(colour);
   const auto hand = reinterpret_cast<intptr_t>(IDC_HAND);
   link->setCursors(hand, false, hand, false);
   return link;

@@ -129,36 +129,37 @@ ControlRef Button::create(intptr_t parentArg, int x0, int y0, int width, int hei
       font(made);
     }
   }
-  text = controls::wideFromAnsi(args.text);
-  textColor = args.textColor.value_or(0xFF000000);
+  textBytes = controls::wideFromAnsi(args.text);
+  textColorValue = args.textColor.value_or(0xFF000000);
   textEffectValue = args.textEffect;
   effectColorValue = args.effectColor;
-  deleteStringFormat(&stringFormatHandle);
-  stringFormatHandle = makeButtonFormat();
+  stringFormatHandle.reset(makeButtonFormat());
   visualState = 0;
 
   CreateOptions options;
   options.visible = args.visible.value_or(1);
   options.transitionInterval = 25;
   const ControlRef made = engine::createControl(this, parentArg, x0, y0, width, height, kButtonType, "Button", options);
-  if (made) controls::registerAccessKey(*this, controls::wideOf(text));
+  if (made) controls::registerAccessKey(*this, controls::wideOf(textBytes));
   return made;
 }
 
-const char* Button::textAnsi(std::optional<const char*> value) noexcept {
+const char* Button::text(std::optional<const char*> value) noexcept {
   return controls::textAnsiThroughWide(*this, value, ansiCache_);
 }
 
 const wchar_t* Button::textWide(std::optional<const wchar_t*> value) noexcept {
   if (value) {
-    text = wideZToBytes(*value ? *value : L"");
-    controls::registerAccessKey(*this, controls::wideOf(text));
+    textBytes = wideZToBytes(*value ? *value : L"");
+    controls::registerAccessKey(*this, controls::wideOf(textBytes));
     redraw();
   }
-  return controls::wideOf(text);
+  return controls::wideOf(textBytes);
 }
 
-ArgbColor Button::textColorProp(std::optional<ArgbColor> value) noexcept { return storeAndRedraw(*this, textColor, value); }
+ArgbColor Button::textColor(std::optional<ArgbColor> value) noexcept {
+  return storeAndRedraw(*this, textColorValue, value);
+}
 int Button::textEffect(std::optional<int> value) noexcept { return storeAndRedraw(*this, textEffectValue, value); }
 ArgbColor Button::effectColor(std::optional<ArgbColor> value) noexcept {
   return storeAndRedraw(*this, effectColorValue, value);
@@ -166,21 +167,19 @@ ArgbColor Button::effectColor(std::optional<ArgbColor> value) noexcept {
 
 GpStringFormat* Button::stringFormat(std::optional<GpStringFormat*> value) noexcept {
   if (value && *value != stringFormatHandle) {
-    deleteStringFormat(&stringFormatHandle);
-    stringFormatHandle = *value;
+    stringFormatHandle.reset(*value);
     redraw();
   }
   return stringFormatHandle;
 }
 
-Bytes Button::imageBytes(std::optional<Bytes> value) noexcept {
+Bytes Button::image(std::optional<Bytes> value) noexcept {
   if (value) {
-    disposeImage(&image);
-    image = loadImageFromBytes(*value);
+    imageHandle.reset(loadImageFromBytes(*value));
     redraw();
     return {};
   }
-  return encodeImage(image, nullptr);
+  return encodeImage(imageHandle, nullptr);
 }
 
 int Button::imageLayout(std::optional<int> value) noexcept { return storeAndRedraw(*this, imageLayoutValue, value); }
@@ -207,21 +206,21 @@ void Button::paint(std::optional<uint32_t> stateValue) noexcept {
   }
   contentRect = {work.X, work.Y, work.Width - m0, work.Height - m1};
 
-  const wchar_t* caption = controls::wideOf(text);
-  PictureCaptionLayout layout = layoutPictureAndCaption(graphics, image, work, caption, fontHandle, stringFormatHandle,
-                                                        imageLayoutValue, imageOffsetXValue, imageOffsetYValue,
-                                                        imageGapValue);
+  const wchar_t* caption = controls::wideOf(textBytes);
+  PictureCaptionLayout layout =
+      layoutPictureAndCaption(graphics, imageHandle, work, caption, fontHandle, stringFormatHandle, imageLayoutValue,
+                              imageOffsetXValue, imageOffsetYValue, imageGapValue);
   if (s == ButtonState::Pressed) {
     layout.text = offsetRect(layout.text, 1, 1, 0, 0);
     layout.picture = offsetRect(layout.picture, 1, 1, 0, 0);
   }
   if (table.drawExtra) table.drawExtra(ref, context, s, &layout.text, &layout.picture);
-  if (image && layout.picture.Width > 0) drawImageAt(graphics, image, layout.picture);
+  if (imageHandle && layout.picture.Width > 0) drawImageAt(graphics, imageHandle, layout.picture);
   if (*caption) {
     setClipRect(graphics, layout.text, 1 /* intersect */);
-    ArgbColor colour = textColor;
+    ArgbColor colour = textColorValue;
     const bool done = table.drawText && table.drawText(ref, context, s, layout.text, caption, &colour, fontHandle,
-                                                       stringFormatHandle, textColor, effectColorValue);
+                                                       stringFormatHandle, textColorValue, effectColorValue);
     if (!done) {
       renderText(graphics, layout.text, caption, fontHandle, colour, stringFormatHandle,
                  static_cast<TextEffect>(textEffectValue), effectColorValue);
@@ -376,20 +375,19 @@ LRESULT buttonHandleMessage(HWND window, ControlRef ref, UINT message, WPARAM wP
   if (!b) return 0;
   switch (message) {
     case WM_DESTROY:
-      deleteStringFormat(&b->stringFormatHandle);
-      b->text = Bytes();
-      disposeImage(&b->image);
+      b->stringFormatHandle.reset();
+      b->textBytes = Bytes();
+      b->imageHandle.reset();
       return 0;
     case WM_PAINT:
     case XM_REPAINT:
       b->paint(std::nullopt);
       return 0;
     case XM_CREATED:
-      deleteStringFormat(&b->stringFormatHandle);
-      b->stringFormatHandle = makeButtonFormat();
+      b->stringFormatHandle.reset(makeButtonFormat());
       b->drawTabStop(1);
       b->transitionInterval(25);
-      b->textColor = 0xFF000000;
+      b->textColorValue = 0xFF000000;
       b->visualState = 0;
       return 0;
     case XM_MOUSEENTER:
@@ -411,8 +409,8 @@ LRESULT buttonHandleMessage(HWND window, ControlRef ref, UINT message, WPARAM wP
       b->transitionFrames(0, std::nullopt);
       return 0;
     case WM_SETTEXT:
-      if (!controls::storeSetText(b->text, wParam, lParam)) return 1;
-      controls::registerAccessKey(*b, controls::wideOf(b->text));
+      if (!controls::storeSetText(b->textBytes, wParam, lParam)) return 1;
+      controls::registerAccessKey(*b, controls::wideOf(b->textBytes));
       b->paint(std::nullopt);
       return 1;
     default:
@@ -426,13 +424,13 @@ ButtonMethods buttonTableTemplate() noexcept {
   t.base.handleMessage = &buttonHandleMessage;
   t.base.focusRect = &buttonFocusRect;
   t.create = &createButtonEntry;
-  t.text = &MethodThunk<&Button::textAnsi>::call;
+  t.text = &MethodThunk<&Button::text>::call;
   t.textWide = &MethodThunk<&Button::textWide>::call;
-  t.textColor = &MethodThunk<&Button::textColorProp>::call;
+  t.textColor = &MethodThunk<&Button::textColor>::call;
   t.textEffect = &MethodThunk<&Button::textEffect>::call;
   t.effectColor = &MethodThunk<&Button::effectColor>::call;
   t.stringFormat = &MethodThunk<&Button::stringFormat>::call;
-  t.image = &MethodThunk<&Button::imageBytes>::call;
+  t.image = &MethodThunk<&Button::image>::call;
   t.imageLayout = &MethodThunk<&Button::imageLayout>::call;
   t.imageOffsetX = &MethodThunk<&Button::imageOffsetX>::call;
   t.imageOffsetY = &MethodThunk<&Button::imageOffsetY>::call;

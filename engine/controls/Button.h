@@ -14,6 +14,7 @@
 #include "engine/services/Bytes.h"
 #include "engine/services/Color.h"
 #include "engine/services/GdiplusApi.h"
+#include "engine/services/GdiplusHandles.h"
 
 namespace engine {
 
@@ -43,12 +44,12 @@ struct Button : Control {
   using Methods = ButtonMethods;
 
   uint32_t visualState = 0;
-  Bytes text;
+  Bytes textBytes;
   int textEffectValue = 0;
-  ArgbColor textColor = 0xFF000000;
-  Gdiplus::GpStringFormat* stringFormatHandle = nullptr;
+  ArgbColor textColorValue = 0xFF000000;
+  gp::OwnedStringFormat stringFormatHandle;
   ArgbColor effectColorValue = 0;
-  Gdiplus::GpImage* image = nullptr;
+  gp::OwnedImage imageHandle;
   int imageLayoutValue = 0;
   int imageOffsetXValue = 0;
   int imageOffsetYValue = 0;
@@ -56,14 +57,14 @@ struct Button : Control {
   RectF contentRect;
 
   ControlRef create(intptr_t parent, int x, int y, int width, int height, const ButtonArgs& args) noexcept;
-  const char* textAnsi(std::optional<const char*> value) noexcept;
+  const char* text(std::optional<const char*> value) noexcept;
   const wchar_t* textWide(std::optional<const wchar_t*> value) noexcept;
-  ArgbColor textColorProp(std::optional<ArgbColor> value) noexcept;
+  ArgbColor textColor(std::optional<ArgbColor> value) noexcept;
   int textEffect(std::optional<int> value) noexcept;
   ArgbColor effectColor(std::optional<ArgbColor> value) noexcept;
   Gdiplus::GpStringFormat* stringFormat(std::optional<Gdiplus::GpStringFormat*> value) noexcept;
   // Set: encoded picture bytes (empty clears). Get: the picture encoded again.
-  Bytes imageBytes(std::optional<Bytes> value) noexcept;
+  Bytes image(std::optional<Bytes> value) noexcept;
   int imageLayout(std::optional<int> value) noexcept;
   int imageOffsetX(std::optional<int> value) noexcept;
   int imageOffsetY(std::optional<int> value) noexcept;

@@ -38,7 +38,7 @@ T storeAndRedraw(Control& c, T& field, std::optional<T> value) noexcept {
 // A pointer to the text of a caption buffer; L"" for an empty one.
 [[nodiscard]] const wchar_t* wideOf(const Bytes& text) noexcept;
 
-// The textAnsi operation of a class whose caption is UTF-16 `text`: a given
+// The text operation of a class whose caption is UTF-16 `textBytes`: a given
 // ANSI value is stored through the class's own textWide (so its follow-up
 // work runs once); the answer is kept in `cache`.
 template <class C>
@@ -47,7 +47,7 @@ const char* textAnsiThroughWide(C& control, std::optional<const char*> value, st
     const Bytes wide = wideFromAnsi(*value);
     control.textWide(wideOf(wide));
   }
-  cache = wideZToAnsi(wideOf(control.text));
+  cache = wideZToAnsi(wideOf(control.textBytes));
   return cache.c_str();
 }
 

@@ -25,6 +25,14 @@ Edit* newEdit(const EditMethods* table) noexcept {
 
 // ---- Services ----
 
+void TextServicesHandle::reset(IUnknown* unknown, ITextServices* services) noexcept {
+  IUnknown* oldUnknown = std::exchange(unknown_, unknown);
+  ITextServices* oldServices = std::exchange(services_, services);
+  if (!oldUnknown || oldUnknown == unknown) return;
+  helper::call(helper::Ordinal::ReleaseTextServices,
+               {reinterpret_cast<intptr_t>(oldUnknown), reinterpret_cast<intptr_t>(oldServices)});
+}
+
 HRESULT Edit::sendToServices(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) noexcept {
   if (!textServices) return -1;
   LRESULT answer = 0;
@@ -45,14 +53,14 @@ void Edit::propertyBitsChanged(DWORD mask, DWORD bits) noexcept {
 
 DWORD Edit::propertyBits() const noexcept {
   DWORD bits = TXTBIT_ALLOWBEEP | TXTBIT_SAVESELECTION;
-  if (richText) bits |= TXTBIT_RICHTEXT;
-  if (multiLine) {
+  if (richTextFlag) bits |= TXTBIT_RICHTEXT;
+  if (multiLineFlag) {
     bits |= TXTBIT_MULTILINE;
-    if (scrollBars == 2) bits |= TXTBIT_WORDWRAP;
+    if (scrollBarsValue == 2) bits |= TXTBIT_WORDWRAP;
   }
-  if (inputMode == EditMode::ReadOnly) bits |= TXTBIT_READONLY;
-  if (inputMode == EditMode::Password) bits |= TXTBIT_USEPASSWORD;
-  if (hideSelection) bits |= TXTBIT_HIDESELECTION;
+  if (inputModeValue == EditMode::ReadOnly) bits |= TXTBIT_READONLY;
+  if (inputModeValue == EditMode::Password) bits |= TXTBIT_USEPASSWORD;
+  if (hideSelectionFlag) bits |= TXTBIT_HIDESELECTION;
   if (disableDrag) bits |= TXTBIT_DISABLEDRAG;
   return bits;
 }
@@ -75,55 +83,55 @@ void Edit::horizontalScrolled() noexcept {
   scrollGuard = false;
 }
 
-int Edit::hideSelectionValue(std::optional<int> value) noexcept {
-  if (value && (*value != 0) != hideSelection) {
-    hideSelection = *value != 0;
-    editMethods().propertyBitsChanged(ref, TXTBIT_HIDESELECTION, hideSelection ? TXTBIT_HIDESELECTION : 0);
+int Edit::hideSelection(std::optional<int> value) noexcept {
+  if (value && (*value != 0) != hideSelectionFlag) {
+    hideSelectionFlag = *value != 0;
+    editMethods().propertyBitsChanged(ref, TXTBIT_HIDESELECTION, hideSelectionFlag ? TXTBIT_HIDESELECTION : 0);
   }
-  return hideSelection ? 1 : 0;
+  return hideSelectionFlag ? 1 : 0;
 }
 
-int Edit::alignmentValue(std::optional<int> value) noexcept {
-  if (value && *value != alignment) {
-    alignment = *value;
+int Edit::alignment(std::optional<int> value) noexcept {
+  if (value && *value != alignmentValue) {
+    alignmentValue = *value;
     EditParaFormat format;
-    format.alignment = alignment;
+    format.alignment = alignmentValue;
     editMethods().defaultParaFormat(ref, format);
   }
-  return alignment;
+  return alignmentValue;
 }
 
-int Edit::inputModeValue(std::optional<int> value) noexcept {
-  if (value && *value != inputMode) {
-    inputMode = *value;
+int Edit::inputMode(std::optional<int> value) noexcept {
+  if (value && *value != inputModeValue) {
+    inputModeValue = *value;
     const DWORD mask = TXTBIT_USEPASSWORD | TXTBIT_READONLY;
     DWORD bits = 0;
-    if (inputMode == EditMode::Password) bits |= TXTBIT_USEPASSWORD;
-    if (inputMode == EditMode::ReadOnly) bits |= TXTBIT_READONLY;
+    if (inputModeValue == EditMode::Password) bits |= TXTBIT_USEPASSWORD;
+    if (inputModeValue == EditMode::ReadOnly) bits |= TXTBIT_READONLY;
     editMethods().propertyBitsChanged(ref, mask, bits);
   }
-  return inputMode;
+  return inputModeValue;
 }
 
-wchar_t Edit::passwordCharValue(std::optional<wchar_t> value) noexcept {
-  if (value && inputMode == EditMode::Password) {
-    passwordChar[0] = *value;
+wchar_t Edit::passwordChar(std::optional<wchar_t> value) noexcept {
+  if (value && inputModeValue == EditMode::Password) {
+    passwordCharValue[0] = *value;
     editMethods().propertyBitsChanged(ref, TXTBIT_USEPASSWORD, *value ? TXTBIT_USEPASSWORD : 0);
   }
-  return passwordChar[0];
+  return passwordCharValue[0];
 }
 
-int Edit::multiLineValue(std::optional<int> value) noexcept {
-  if (value && (*value != 0) != multiLine) {
-    multiLine = *value != 0;
-    editMethods().propertyBitsChanged(ref, TXTBIT_MULTILINE, multiLine ? TXTBIT_MULTILINE : 0);
+int Edit::multiLine(std::optional<int> value) noexcept {
+  if (value && (*value != 0) != multiLineFlag) {
+    multiLineFlag = *value != 0;
+    editMethods().propertyBitsChanged(ref, TXTBIT_MULTILINE, multiLineFlag ? TXTBIT_MULTILINE : 0);
   }
-  return multiLine ? 1 : 0;
+  return multiLineFlag ? 1 : 0;
 }
 
-int Edit::scrollBarsValue(std::optional<int> value) noexcept {
-  if (value) scrollBars = *value;
-  return scrollBars;
+int Edit::scrollBars(std::optional<int> value) noexcept {
+  if (value) scrollBarsValue = *value;
+  return scrollBarsValue;
 }
 
 int Edit::maxLength(std::optional<int> value) noexcept {
@@ -171,50 +179,50 @@ LRESULT Edit::setSelection(int start, int end) noexcept {
   return sendServices(EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
 }
 
-ArgbColor Edit::textColorValue(std::optional<ArgbColor> value) noexcept {
-  if (value && *value != textColor) {
-    textColor = *value;
+ArgbColor Edit::textColor(std::optional<ArgbColor> value) noexcept {
+  if (value && *value != textColorValue) {
+    textColorValue = *value;
     // Text in the window's own colour would be invisible.
-    if ((textColor & 0x00FFFFFFu) == (windowColor & 0x00FFFFFFu)) {
+    if ((textColorValue & 0x00FFFFFFu) == (windowColor & 0x00FFFFFFu)) {
       windowColor = (windowColor & 0xFF000000u) | (~windowColor & 0x00FFFFFFu);
     }
     redraw();
   }
-  return textColor;
+  return textColorValue;
 }
 
-ArgbColor Edit::highlightTextColorValue(std::optional<ArgbColor> value) noexcept {
-  if (value) highlightTextColor = *value;
-  return highlightTextColor;
+ArgbColor Edit::highlightTextColor(std::optional<ArgbColor> value) noexcept {
+  if (value) highlightTextColorValue = *value;
+  return highlightTextColorValue;
 }
 
-ArgbColor Edit::backColorValue(std::optional<ArgbColor> value) noexcept {
-  if (value && *value != backColor) {
-    backColor = *value;
+ArgbColor Edit::backColor(std::optional<ArgbColor> value) noexcept {
+  if (value && *value != backColorValue) {
+    backColorValue = *value;
     redraw();
   }
-  return backColor;
+  return backColorValue;
 }
 
-ArgbColor Edit::highlightColorValue(std::optional<ArgbColor> value) noexcept {
-  if (value) highlightColor = *value;
-  return highlightColor;
+ArgbColor Edit::highlightColor(std::optional<ArgbColor> value) noexcept {
+  if (value) highlightColorValue = *value;
+  return highlightColorValue;
 }
 
-BorderStyle Edit::borderStyleValue(std::optional<BorderStyle> value) noexcept {
+BorderStyle Edit::borderStyle(std::optional<BorderStyle> value) noexcept {
   if (value) {
-    borderStyle = *value;
+    borderStyleValue = *value;
     redraw();
   }
-  return borderStyle;
+  return borderStyleValue;
 }
 
-int Edit::richTextValue(std::optional<int> value) noexcept {
-  if (value && (*value != 0) != richText) {
-    richText = *value != 0;
-    editMethods().propertyBitsChanged(ref, TXTBIT_RICHTEXT, richText ? TXTBIT_RICHTEXT : 0);
+int Edit::richText(std::optional<int> value) noexcept {
+  if (value && (*value != 0) != richTextFlag) {
+    richTextFlag = *value != 0;
+    editMethods().propertyBitsChanged(ref, TXTBIT_RICHTEXT, richTextFlag ? TXTBIT_RICHTEXT : 0);
   }
-  return richText ? 1 : 0;
+  return richTextFlag ? 1 : 0;
 }
 
 // ---- Painting and layout ----
@@ -231,15 +239,15 @@ void Edit::paint(uint32_t stateBits) noexcept {
   PaintContext context;
   RectF area;
   beginPaint(ref, context, area, false);
-  if (borderStyle == BorderStyle::None && backColor == 0) {
+  if (borderStyleValue == BorderStyle::None && backColorValue == 0) {
     drawSkinImage(context.theme, kSkinElement, graphics, context.whole,
                   (state & ControlState::Focused) ? ControlState::Focused : stateBits);
   } else {
-    clearGraphics(graphics, withAlpha(backColor, 255));
+    clearGraphics(graphics, withAlpha(backColorValue, 255));
   }
   editMethods().drawBackground(ref, context);
 
-  if (textServices && textDC) {
+  if (HDC textDC = textSurface.dc(); textServices && textDC) {
     const RECT part = intersectWith(context.rect, clientRect);
     if (!IsRectEmpty(&part)) {
       gdip::GdipFlush(graphics, Gdiplus::FlushIntentionSync);
@@ -252,10 +260,10 @@ void Edit::paint(uint32_t stateBits) noexcept {
       GdiFlush();
       BitBlt(memDC, part.left, part.top, pw, ph, textDC, part.left, part.top, SRCCOPY);
       // GDI text leaves the alpha of the pixels it touched at 0.
-      BitBlt(memDC, part.left, part.top, pw, ph, alphaDC, part.left, part.top, SRCPAINT);
+      BitBlt(memDC, part.left, part.top, pw, ph, alphaSurface.dc(), part.left, part.top, SRCPAINT);
     }
   }
-  if (borderStyle != BorderStyle::None) drawBorder(graphics, context.whole, borderStyle);
+  if (borderStyleValue != BorderStyle::None) drawBorder(graphics, context.whole, borderStyleValue);
   endPaint(ref, context);
   painting = false;
   if (std::exchange(repaintPending, false) && isValid()) {
@@ -264,15 +272,9 @@ void Edit::paint(uint32_t stateBits) noexcept {
   }
 }
 
-void Edit::releaseTextSurfaces() noexcept {
-  releaseSurface(textDC, textBitmap);
-  releaseSurface(alphaDC, alphaBitmap);
-  textBits = nullptr;
-}
-
 void Edit::layoutText(int width, int height) noexcept {
   RECT area{0, 0, width, height};
-  if (borderStyle == BorderStyle::None && backColor == 0) {
+  if (borderStyleValue == BorderStyle::None && backColorValue == 0) {
     const ATOM key = textToAtom("Edit_margin_rect");
     int32_t margin[4] = {};
     if (key && helper::getThemeRect(hostTheme(), key, kSkinElement, "margin", margin, nullptr)) {
@@ -281,25 +283,21 @@ void Edit::layoutText(int width, int height) noexcept {
       area.right += margin[2];
       area.bottom += margin[3];
     }
-  } else if (borderStyle != BorderStyle::None) {
+  } else if (borderStyleValue != BorderStyle::None) {
     InflateRect(&area, -2, -2);
   }
   editMethods().adjustTextRect(ref, &area, 1);
 
-  releaseTextSurfaces();
-  if (Surface text = Surface::make(width, height)) {
-    textBits = text.bits();
-    text.release(textDC, textBitmap);
-  }
-  if (Surface alpha = Surface::make(width, height)) {
-    auto* pixels = static_cast<uint32_t*>(alpha.bits());
+  textSurface = Surface::make(width, height);
+  alphaSurface = Surface::make(width, height);
+  if (alphaSurface) {
+    auto* pixels = static_cast<uint32_t*>(alphaSurface.bits());
     std::fill(pixels, pixels + static_cast<size_t>(std::max(width, 1)) * static_cast<size_t>(std::max(height, 1)),
               0xFF000000u);
-    alpha.release(alphaDC, alphaBitmap);
   }
-  if (textDC) {
-    dpiX = GetDeviceCaps(textDC, LOGPIXELSX);
-    dpiY = GetDeviceCaps(textDC, LOGPIXELSY);
+  if (textSurface) {
+    dpiX = GetDeviceCaps(textSurface.dc(), LOGPIXELSX);
+    dpiY = GetDeviceCaps(textSurface.dc(), LOGPIXELSY);
   }
   if (dpiX <= 0) dpiX = 96;
   if (dpiY <= 0) dpiY = 96;
@@ -314,9 +312,9 @@ void Edit::layoutText(int width, int height) noexcept {
     }
   }
 
-  if (multiLine) {
+  if (multiLineFlag) {
     viewInset.top = 0;
-    if (scrollBars == 2 || scrollBars == 3) {
+    if (scrollBarsValue == 2 || scrollBarsValue == 3) {
       area.right -= 11;
       if (vScrollBar) {
         scrollbars::move(vScrollBar, area.right, area.top, 10, area.bottom - area.top);
@@ -325,7 +323,7 @@ void Edit::layoutText(int width, int height) noexcept {
       }
       scrollbars::setSteps(vScrollBar, lineHeight, 3 * lineHeight);
     }
-    if (scrollBars == 1 || scrollBars == 3) {
+    if (scrollBarsValue == 1 || scrollBarsValue == 3) {
       area.bottom -= 11;
       if (hScrollBar) {
         scrollbars::move(hScrollBar, area.left, area.bottom, area.right - area.left, 10);
@@ -342,8 +340,8 @@ void Edit::layoutText(int width, int height) noexcept {
   viewInset.right = 0;
   extent.cx = MulDiv(area.right - area.left, 2540, dpiX);
   extent.cy = MulDiv(area.bottom - area.top, 2540, dpiY);
-  if (scrollBars == 2 || scrollBars == 3) scrollbars::setPageSize(vScrollBar, area.bottom - area.top);
-  if (scrollBars == 1 || scrollBars == 3) scrollbars::setPageSize(hScrollBar, area.right - area.left);
+  if (scrollBarsValue == 2 || scrollBarsValue == 3) scrollbars::setPageSize(vScrollBar, area.bottom - area.top);
+  if (scrollBarsValue == 1 || scrollBarsValue == 3) scrollbars::setPageSize(hScrollBar, area.right - area.left);
   clientRect = area;
   editMethods().propertyBitsChanged(ref, TXTBIT_EXTENTCHANGE | TXTBIT_VIEWINSETCHANGE,
                                     TXTBIT_EXTENTCHANGE | TXTBIT_VIEWINSETCHANGE);
@@ -372,16 +370,16 @@ void Edit::drawCaret(bool show, bool restart) noexcept {
 
 ControlRef Edit::create(const EditCreateArgs& args) noexcept {
   if (isValid()) return ref;
-  textColor = args.textColor.value_or(0xF0000000);
-  backColor = args.backColor;
-  multiLine = args.multiLine;
-  scrollBars = args.scrollBars;
-  hideSelection = args.hideSelection.value_or(true);
-  alignment = args.alignment;
-  inputMode = args.inputMode;
-  if (args.passwordChar) passwordChar[0] = *args.passwordChar;
-  richText = args.richText;
-  borderStyle = args.borderStyle;
+  textColorValue = args.textColor.value_or(0xF0000000);
+  backColorValue = args.backColor;
+  multiLineFlag = args.multiLine;
+  scrollBarsValue = args.scrollBars;
+  hideSelectionFlag = args.hideSelection.value_or(true);
+  alignmentValue = args.alignment;
+  inputModeValue = args.inputMode;
+  if (args.passwordChar) passwordCharValue[0] = *args.passwordChar;
+  richTextFlag = args.richText;
+  borderStyleValue = args.borderStyle;
 
   CreateOptions options;
   options.visible = args.visible.value_or(true) ? 1 : 0;
@@ -405,14 +403,14 @@ void Edit::onCreate(int width, int height) noexcept {
   disableDrag = true;
   wantReturn = true;
   windowColor = 0xFFFFFFFF;
-  highlightColor = 0xFF3399FF;
-  highlightTextColor = 0xFFFFFFFF;
-  if (caretImage) gdip::GdipDisposeImage(std::exchange(caretImage, nullptr));
-  editMethods().defaultCharFormat(ref, charFormatOfFont(fontHandle, textColor));
+  highlightColorValue = 0xFF3399FF;
+  highlightTextColorValue = 0xFFFFFFFF;
+  caretImage.reset();
+  editMethods().defaultCharFormat(ref, charFormatOfFont(fontHandle, textColorValue));
   EditParaFormat para;
-  para.alignment = alignment;
+  para.alignment = alignmentValue;
   editMethods().defaultParaFormat(ref, para);
-  if (!passwordChar[0]) passwordChar[0] = 0x25CF;
+  if (!passwordCharValue[0]) passwordCharValue[0] = 0x25CF;
   editMethods().layoutText(ref, width, height);
 
   IUnknown* unknown = nullptr;
@@ -421,8 +419,7 @@ void Edit::onCreate(int width, int height) noexcept {
                     {ref, reinterpret_cast<intptr_t>(&unknown), reinterpret_cast<intptr_t>(&services)})) {
     return;
   }
-  servicesUnknown = unknown;
-  textServices = services;
+  textServices.reset(unknown, services);
   servicesActive = SUCCEEDED(textServices->OnTxInPlaceActivate(nullptr));
   sendServices(EM_SETLANGOPTIONS, 0, 0);
   sendServices(EM_SETEVENTMASK, 0, ENM_CHANGE | ENM_SELCHANGE | ENM_LINK);
@@ -433,14 +430,12 @@ void Edit::onDestroy() noexcept {
   if (textServices) {
     sendServices(WM_SETTEXT, 0, 0);
     textServices->OnTxInPlaceDeactivate();
-    helper::call(helper::Ordinal::ReleaseTextServices,
-                 {reinterpret_cast<intptr_t>(servicesUnknown), reinterpret_cast<intptr_t>(textServices)});
   }
-  servicesUnknown = nullptr;
-  textServices = nullptr;
+  textServices.reset();
   servicesActive = false;
-  releaseTextSurfaces();
-  if (caretImage) gdip::GdipDisposeImage(std::exchange(caretImage, nullptr));
+  textSurface = {};
+  alphaSurface = {};
+  caretImage.reset();
   if (savedImeContext && hwnd) ImmAssociateContext(hwnd, std::exchange(savedImeContext, nullptr));
   streamBuffer = {};
   charFormat = {};
@@ -448,7 +443,7 @@ void Edit::onDestroy() noexcept {
   clientRect = {};
   viewInset = {};
   extent = {};
-  passwordChar[0] = 0;
+  passwordCharValue[0] = 0;
   caretX = 0;
   caretY = 0;
   // The bars are children: the base class destroys them after this handler.
@@ -476,7 +471,7 @@ void Edit::onSetFocus() noexcept {
   CreateCaret(hwnd, nullptr, caretWidth, kSystemCaretHeight);
   caretSuppressed = false;
   // Typed passwords must not pass through the input method's windows.
-  if (inputMode == EditMode::Password && hwnd && !savedImeContext) {
+  if (inputModeValue == EditMode::Password && hwnd && !savedImeContext) {
     savedImeContext = ImmAssociateContext(hwnd, nullptr);
   }
 }
@@ -484,11 +479,11 @@ void Edit::onSetFocus() noexcept {
 void Edit::onKillFocus() noexcept {
   if (textServices) textServices->OnTxUIDeactivate();
   sendServices(WM_KILLFOCUS, 0, 0);
-  if (inputMode == EditMode::Password && hwnd && savedImeContext) {
+  if (inputModeValue == EditMode::Password && hwnd && savedImeContext) {
     ImmAssociateContext(hwnd, std::exchange(savedImeContext, nullptr));
   }
   // With a hidden selection the next timer tick finishes the job.
-  if (hideSelection) return;
+  if (hideSelectionFlag) return;
   paint(0);
   stopCaret();
 }
@@ -507,12 +502,12 @@ void Edit::onTimer() noexcept {
 
 void Edit::onRightButtonUp() noexcept {
   if (!(state & ControlState::Focused)) setFocus();
-  if (inputMode == EditMode::Password) return;
+  if (inputModeValue == EditMode::Password) return;
   if (!globals().editMenu) return;
   EditMenuStates states;
   CHARRANGE selection{};
   sendServices(EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
-  const bool readOnly = inputMode == EditMode::ReadOnly;
+  const bool readOnly = inputModeValue == EditMode::ReadOnly;
   if (selection.cpMin != selection.cpMax) {
     states.copyEnabled = true;
     states.cutEnabled = !readOnly;
@@ -540,7 +535,7 @@ LRESULT Edit::onKeyDown(WPARAM key, LPARAM lParam) noexcept {
 }
 
 LRESULT Edit::onChar(WPARAM character, LPARAM lParam) noexcept {
-  if (inputMode == EditMode::DigitsOnly) {
+  if (inputModeValue == EditMode::DigitsOnly) {
     const bool passes = character == '-' || character == '.' || (character >= '0' && character <= '9');
     if (!passes) return 1;
   }
@@ -554,8 +549,8 @@ LRESULT Edit::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) noexcept
   if (const LRESULT filtered = editMethods().filterMessage(hwnd, ref, message, wParam, lParam)) return filtered;
   switch (message) {
     case XM_CREATED:
-      backColor = 0;
-      textColor = 0xF0000000;
+      backColorValue = 0;
+      textColorValue = 0xF0000000;
       state |= ControlState::CanFocus;
       drawTabStopFlag = 1;
       setCursors(32513, false, 32513, false);
@@ -636,7 +631,7 @@ LRESULT Edit::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) noexcept
       return onChar(wParam, lParam);
     case WM_SETFONT:
       if (wParam) {
-        editMethods().defaultCharFormat(ref, charFormatOfFont(fontHandle, textColor));
+        editMethods().defaultCharFormat(ref, charFormatOfFont(fontHandle, textColorValue));
         // The line height behind the scroll steps and the single-line inset
         // was measured with the old font.
         if (w > 0 && h > 0) editMethods().layoutText(ref, w, h);

@@ -17,9 +17,11 @@
 #include "engine/controls/EditTextHost.h"
 #include "engine/core/Control.h"
 #include "engine/core/Paint.h"
+#include "engine/core/Surface.h"
 #include "engine/services/Bytes.h"
 #include "engine/services/Color.h"
 #include "engine/services/Drawing.h"
+#include "engine/services/GdiplusHandles.h"
 
 namespace Gdiplus {
 class GpBitmap;
@@ -34,7 +36,7 @@ inline constexpr int XM_EDITCHANGE = 20701;
 inline constexpr int XM_EDITLINK = 20703;
 inline constexpr int XM_EDITSELCHANGE = 20704;
 
-// Edit::inputMode values.
+// Edit::inputModeValue values.
 namespace EditMode {
 inline constexpr int Normal = 0;
 inline constexpr int Password = 32;
@@ -92,6 +94,28 @@ struct EditParaFormat {
 
 struct EditMethods;
 
+// The text services the helper library made for an Edit: the services object
+// and its ITextServices interface, owned together and given back to the
+// library together (which also drops the host it made for them).
+class TextServicesHandle {
+ public:
+  TextServicesHandle() noexcept = default;
+  TextServicesHandle(const TextServicesHandle&) = delete;
+  TextServicesHandle& operator=(const TextServicesHandle&) = delete;
+  ~TextServicesHandle() { reset(); }
+
+  // Gives back what is held, then holds the pair given.
+  void reset(IUnknown* unknown = nullptr, ITextServices* services = nullptr) noexcept;
+  [[nodiscard]] IUnknown* unknown() const noexcept { return unknown_; }
+  [[nodiscard]] ITextServices* get() const noexcept { return services_; }
+  operator ITextServices*() const noexcept { return services_; }
+  ITextServices* operator->() const noexcept { return services_; }
+
+ private:
+  IUnknown* unknown_ = nullptr;
+  ITextServices* services_ = nullptr;
+};
+
 struct Edit : Control {
   static const ControlClassInfo kClass;
   using Methods = EditMethods;
@@ -103,31 +127,29 @@ struct Edit : Control {
   uint32_t streamPosition = 0;
   ControlRef hScrollBar = 0;
   ControlRef vScrollBar = 0;
-  HDC textDC = nullptr;
-  HBITMAP textBitmap = nullptr;
-  IUnknown* servicesUnknown = nullptr;
-  ITextServices* textServices = nullptr;
+  Surface textSurface;  // where the text services draw
+  TextServicesHandle textServices;
   RECT clientRect{};
   RECT viewInset{};
   SIZE extent{};
   int dpiX = 96;
   int dpiY = 96;
   bool wantReturn = false;
-  bool richText = false;
+  bool richTextFlag = false;
   bool disableDrag = false;
-  wchar_t passwordChar[2] = {0x25CF, 0};
-  bool hideSelection = true;
-  int alignment = 0;
-  int inputMode = EditMode::Normal;
-  bool multiLine = false;
-  int scrollBars = 0;
+  wchar_t passwordCharValue[2] = {0x25CF, 0};
+  bool hideSelectionFlag = true;
+  int alignmentValue = 0;
+  int inputModeValue = EditMode::Normal;
+  bool multiLineFlag = false;
+  int scrollBarsValue = 0;
   ArgbColor windowColor = 0xFFFFFFFF;
-  ArgbColor backColor = 0;
-  ArgbColor highlightColor = 0xFF3399FF;
-  ArgbColor textColor = 0xF0000000;
-  ArgbColor highlightTextColor = 0xFFFFFFFF;
-  BorderStyle borderStyle = BorderStyle::None;
-  Gdiplus::GpBitmap* caretImage = nullptr;
+  ArgbColor backColorValue = 0;
+  ArgbColor highlightColorValue = 0xFF3399FF;
+  ArgbColor textColorValue = 0xF0000000;
+  ArgbColor highlightTextColorValue = 0xFFFFFFFF;
+  BorderStyle borderStyleValue = BorderStyle::None;
+  gp::OwnedBitmap caretImage;
   HIMC savedImeContext = nullptr;
   CHARFORMATW charFormat{};
   PARAFORMAT2 paraFormat{};
@@ -138,9 +160,7 @@ struct Edit : Control {
   int caretWidth = 1;
   int caretX = 0;
   int caretY = 0;
-  void* textBits = nullptr;
-  HDC alphaDC = nullptr;
-  HBITMAP alphaBitmap = nullptr;
+  Surface alphaSurface;  // opaque black: restores the alpha GDI text clears
   bool servicesActive = false;  // OnTxInPlaceActivate answered
   DWORD lengthLimit = 32767;  // the services' limit for a new control
   bool painting = false;
@@ -196,24 +216,24 @@ struct Edit : Control {
   // Scroll callbacks of the two bars: the bar's position goes to the services.
   void verticalScrolled() noexcept;
   void horizontalScrolled() noexcept;
-  int hideSelectionValue(std::optional<int> value) noexcept;
-  int alignmentValue(std::optional<int> value) noexcept;
-  int inputModeValue(std::optional<int> value) noexcept;
-  wchar_t passwordCharValue(std::optional<wchar_t> value) noexcept;
-  int multiLineValue(std::optional<int> value) noexcept;
-  int scrollBarsValue(std::optional<int> value) noexcept;
+  int hideSelection(std::optional<int> value) noexcept;
+  int alignment(std::optional<int> value) noexcept;
+  int inputMode(std::optional<int> value) noexcept;
+  wchar_t passwordChar(std::optional<wchar_t> value) noexcept;
+  int multiLine(std::optional<int> value) noexcept;
+  int scrollBars(std::optional<int> value) noexcept;
   int maxLength(std::optional<int> value) noexcept;
   void caret(std::optional<ArgbColor> colour, std::optional<int> width) noexcept;
   // ANSI texts are in code page 936.
   std::string text(std::optional<const char*> value) noexcept;
   std::wstring textWide(std::optional<const wchar_t*> value) noexcept;
   LRESULT setSelection(int start, int end = -1) noexcept;
-  ArgbColor textColorValue(std::optional<ArgbColor> value) noexcept;
-  ArgbColor highlightTextColorValue(std::optional<ArgbColor> value) noexcept;
-  ArgbColor backColorValue(std::optional<ArgbColor> value) noexcept;
-  ArgbColor highlightColorValue(std::optional<ArgbColor> value) noexcept;
-  BorderStyle borderStyleValue(std::optional<BorderStyle> value) noexcept;
-  int richTextValue(std::optional<int> value) noexcept;
+  ArgbColor textColor(std::optional<ArgbColor> value) noexcept;
+  ArgbColor highlightTextColor(std::optional<ArgbColor> value) noexcept;
+  ArgbColor backColor(std::optional<ArgbColor> value) noexcept;
+  ArgbColor highlightColor(std::optional<ArgbColor> value) noexcept;
+  BorderStyle borderStyle(std::optional<BorderStyle> value) noexcept;
+  int richText(std::optional<int> value) noexcept;
   void paint(uint32_t stateBits) noexcept;
   void layoutText(int width, int height) noexcept;
   // The reference, or 0 when the control could not be created.
@@ -291,7 +311,6 @@ struct Edit : Control {
   LRESULT onKeyDown(WPARAM key, LPARAM lParam) noexcept;
   LRESULT onChar(WPARAM character, LPARAM lParam) noexcept;
   void stopCaret() noexcept;
-  void releaseTextSurfaces() noexcept;
   std::wstring getTextWide(UINT message, WPARAM wParam, int capacity) noexcept;
 };
 

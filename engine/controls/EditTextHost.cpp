@@ -10,7 +10,7 @@ using namespace edit_parts;
 
 // ---- Host callbacks ----
 
-HDC Edit::txGetDC() noexcept { return textDC; }
+HDC Edit::txGetDC() noexcept { return textSurface.dc(); }
 
 INT Edit::txReleaseDC(HDC dc) noexcept { return ReleaseDC(nullptr, dc); }
 
@@ -23,10 +23,10 @@ BOOL Edit::txShowScrollBar(INT bar, BOOL show) noexcept {
 
 BOOL Edit::txEnableScrollBar(INT bars, INT arrows) noexcept {
   if (arrows != ESB_DISABLE_BOTH) return TRUE;
-  if ((bars == SB_HORZ || bars == SB_BOTH) && (scrollBars == 1 || scrollBars == 3)) {
+  if ((bars == SB_HORZ || bars == SB_BOTH) && (scrollBarsValue == 1 || scrollBarsValue == 3)) {
     scrollbars::setMaximum(hScrollBar, 0, true);
   }
-  if ((bars == SB_VERT || bars == SB_BOTH) && (scrollBars == 2 || scrollBars == 3)) {
+  if ((bars == SB_VERT || bars == SB_BOTH) && (scrollBarsValue == 2 || scrollBarsValue == 3)) {
     scrollbars::setMaximum(vScrollBar, 0, true);
   }
   return TRUE;
@@ -59,11 +59,11 @@ void Edit::txViewChange(BOOL update) noexcept {
 }
 
 BOOL Edit::txCreateCaret(HBITMAP, INT, INT height) noexcept {
-  if (caretImage) gdip::GdipDisposeImage(std::exchange(caretImage, nullptr));
+  caretImage.reset();
   gp::UniqueBitmap picture = gp::makeArgbBitmap(std::max(caretWidth, 1), std::max(height, 1));
   if (!picture) return FALSE;
   if (gp::UniqueGraphics g = gp::graphicsOf(picture.get())) gdip::GdipGraphicsClear(g.get(), caretColor);
-  caretImage = picture.release();
+  caretImage.reset(picture.release());
   return TRUE;
 }
 
@@ -127,11 +127,11 @@ COLORREF Edit::txGetSysColor(int index) noexcept {
     case COLOR_WINDOW:
       return toRgb(windowColor).rgb;
     case COLOR_WINDOWTEXT:
-      return toRgb(textColor).rgb;
+      return toRgb(textColorValue).rgb;
     case COLOR_HIGHLIGHT:
-      return toRgb(highlightColor).rgb;
+      return toRgb(highlightColorValue).rgb;
     case COLOR_HIGHLIGHTTEXT:
-      return toRgb(highlightTextColor).rgb;
+      return toRgb(highlightTextColorValue).rgb;
     default:
       return GetSysColor(index);
   }
@@ -153,15 +153,15 @@ HRESULT Edit::txGetMaxLength(DWORD* length) noexcept {
 HRESULT Edit::txGetScrollBars(DWORD* bars) noexcept {
   if (!bars) return E_INVALIDARG;
   DWORD value = ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_DISABLENOSCROLL;
-  if (scrollBars == 1 || scrollBars == 3) value |= WS_HSCROLL;
-  if (scrollBars == 2 || scrollBars == 3) value |= WS_VSCROLL;
+  if (scrollBarsValue == 1 || scrollBarsValue == 3) value |= WS_HSCROLL;
+  if (scrollBarsValue == 2 || scrollBarsValue == 3) value |= WS_VSCROLL;
   *bars = value & 0x3020C0;
   return S_OK;
 }
 
 HRESULT Edit::txGetPasswordChar(wchar_t* character) noexcept {
   if (!character) return E_INVALIDARG;
-  *character = passwordChar[0];
+  *character = passwordCharValue[0];
   return S_OK;
 }
 

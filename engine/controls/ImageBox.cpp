@@ -90,17 +90,17 @@ Bytes encodeImage(Gdiplus::GpImage* picture, const char* format) noexcept {
 // ---- ImageBox ----
 
 void ImageBox::prepareAnimation() noexcept {
-  if (!picture) return;
+  if (!pictureHandle) return;
   UINT frames = 0;
-  gdip::GdipImageGetFrameCount(picture, &kTimeDimension, &frames);
+  gdip::GdipImageGetFrameCount(pictureHandle, &kTimeDimension, &frames);
   frameCount = static_cast<int>(frames);
   currentFrame = 1;
   frameDelays.clear();
   UINT size = 0;
-  if (gdip::GdipGetPropertyItemSize(picture, kFrameDelayTag, &size) == Gdiplus::Ok && size > 0) {
+  if (gdip::GdipGetPropertyItemSize(pictureHandle, kFrameDelayTag, &size) == Gdiplus::Ok && size > 0) {
     std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[size]);
     auto* item = reinterpret_cast<Gdiplus::PropertyItem*>(buffer.get());
-    if (item && gdip::GdipGetPropertyItem(picture, kFrameDelayTag, size, item) == Gdiplus::Ok &&
+    if (item && gdip::GdipGetPropertyItem(pictureHandle, kFrameDelayTag, size, item) == Gdiplus::Ok &&
         ((item->type == 4 && item->length > 0) || item->type == 9) && item->value) {
       frameDelays.resize(item->length / 4);
       std::memcpy(frameDelays.data(), item->value, frameDelays.size() * 4);
@@ -120,8 +120,7 @@ int ImageBox::frameDelayMs(int frame) const noexcept {
 
 ControlRef ImageBox::create(intptr_t parentArg, int x0, int y0, int width, int height,
                             const ImageBoxArgs& args) noexcept {
-  disposeImage(&picture);
-  picture = loadImageFromBytes(args.picture);
+  pictureHandle.reset(loadImageFromBytes(args.picture));
   animateFlag = args.animate ? 1 : 0;
   backColorValue = args.backColor;
   clampDelays = args.clampDelays.value_or(1) ? 1 : 0;
@@ -134,10 +133,9 @@ ControlRef ImageBox::create(intptr_t parentArg, int x0, int y0, int width, int h
   return engine::createControl(this, parentArg, x0, y0, width, height, kImageBoxType, "ImageBox", options);
 }
 
-Bytes ImageBox::pictureBytes(std::optional<Bytes> value, int effect, int frames, int intervalMs) noexcept {
-  if (!value) return picture ? encodeImage(picture, nullptr) : Bytes();
-  disposeImage(&picture);
-  picture = loadImageFromBytes(*value);
+Bytes ImageBox::picture(std::optional<Bytes> value, int effect, int frames, int intervalMs) noexcept {
+  if (!value) return pictureHandle ? encodeImage(pictureHandle, nullptr) : Bytes();
+  pictureHandle.reset(loadImageFromBytes(*value));
   prepareAnimation();
   fadeInPending = (effect != -1 && frames != 0 && intervalMs != 0) ? 1 : 0;
   if (fadeInPending) {
@@ -176,12 +174,11 @@ RectF ImageBox::gridRect(std::optional<float> gx, std::optional<float> gy, std::
 }
 
 Gdiplus::GpImage* ImageBox::pictureObject(std::optional<Gdiplus::GpImage*> value) noexcept {
-  if (value && *value != picture) {
-    disposeImage(&picture);
-    picture = *value;
+  if (value && *value != pictureHandle) {
+    pictureHandle.reset(*value);
     redraw();
   }
-  return picture;
+  return pictureHandle;
 }
 
 void ImageBox::paint() noexcept {
@@ -197,13 +194,14 @@ void ImageBox::paint() noexcept {
   RectF pictureRect = client;
   if (table.adjustPictureRect) table.adjustPictureRect(ref, &pictureRect, 1);
   const bool playing = animateFlag && frameCount > 1;
-  if (picture) {
+  if (pictureHandle) {
     if (playing) {
       if (table.chooseFrame) table.chooseFrame(ref, context, &currentFrame, frameCount);
       if (currentFrame < 1 || currentFrame > frameCount) currentFrame = 1;
-      gdip::GdipImageSelectActiveFrame(picture, &kTimeDimension, static_cast<UINT>(currentFrame - 1));
+      gdip::GdipImageSelectActiveFrame(pictureHandle, &kTimeDimension, static_cast<UINT>(currentFrame - 1));
     }
-    drawImagePart(graphics, picture, std::nullopt, pictureRect, static_cast<FillType>(drawModeValue), gridRectValue);
+    drawImagePart(graphics, pictureHandle, std::nullopt, pictureRect, static_cast<FillType>(drawModeValue),
+                  gridRectValue);
   }
   if (borderStyleValue != 0) drawBorder(graphics, client, static_cast<BorderStyle>(borderStyleValue));
   endPaint(ref, context);
@@ -224,7 +222,7 @@ LRESULT imageBoxHandleMessage(HWND, ControlRef ref, UINT message, WPARAM, LPARAM
   switch (message) {
     case WM_DESTROY:
       if (box->animateFlag) box->setTimer(0);
-      disposeImage(&box->picture);
+      box->pictureHandle.reset();
       box->animateFlag = 0;
       box->clampDelays = 0;
       box->fadeInPending = 0;
@@ -285,7 +283,7 @@ const ControlMethods* imageBoxMethods() noexcept {
     t.base.handleMessage = &imageBoxHandleMessage;
     t.prepareAnimation = &MethodThunk<&ImageBox::prepareAnimation>::call;
     t.create = &createEntry;
-    t.picture = &MethodThunk<&ImageBox::pictureBytes>::call;
+    t.picture = &MethodThunk<&ImageBox::picture>::call;
     t.animate = &MethodThunk<&ImageBox::animate>::call;
     t.backColor = &MethodThunk<&ImageBox::backColor>::call;
     t.borderStyle = &MethodThunk<&ImageBox::borderStyle>::call;

@@ -12,6 +12,7 @@
 #include "engine/services/Bytes.h"
 #include "engine/services/Color.h"
 #include "engine/services/GdiplusApi.h"
+#include "engine/services/GdiplusHandles.h"
 
 namespace engine {
 
@@ -38,7 +39,7 @@ struct ImageBox : Control {
   using Methods = ImageBoxMethods;
 
   ArgbColor backColorValue = 0;
-  Gdiplus::GpImage* picture = nullptr;
+  gp::OwnedImage pictureHandle;
   int animateFlag = 0;
   uint32_t borderStyleValue = 0;
   int currentFrame = 0;
@@ -53,7 +54,7 @@ struct ImageBox : Control {
   void prepareAnimation() noexcept;
   ControlRef create(intptr_t parent, int x, int y, int width, int height, const ImageBoxArgs& args) noexcept;
   // Set: encoded bytes with an optional fade-in (effect −1 = none).
-  Bytes pictureBytes(std::optional<Bytes> value, int effect = -1, int frames = 8, int intervalMs = 25) noexcept;
+  Bytes picture(std::optional<Bytes> value, int effect = -1, int frames = 8, int intervalMs = 25) noexcept;
   int animate(std::optional<int> value) noexcept;
   ArgbColor backColor(std::optional<ArgbColor> value) noexcept;
   uint32_t borderStyle(std::optional<uint32_t> value) noexcept;

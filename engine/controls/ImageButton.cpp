@@ -85,12 +85,13 @@ LRESULT imageButtonFilter(HWND window, ControlRef ref, UINT message, WPARAM wPar
       b->className("ImageButton");
       return 0;
     case WM_DESTROY:
-      for (GpImage** slot : {&b->normalImage, &b->hoverImage, &b->pressedImage, &b->focusImage, &b->disabledImage}) {
-        disposeImage(slot);
+      for (gp::OwnedImage* slot : {&b->normalImageHandle, &b->hoverImageHandle, &b->pressedImageHandle,
+                                   &b->focusImageHandle, &b->disabledImageHandle}) {
+        slot->reset();
       }
       return 0;
     case XM_ENABLECHANGED:
-      if (!b->disabledImage) return 0;
+      if (!b->disabledImageHandle) return 0;
       b->paint(std::nullopt);
       return 1;
     default:
@@ -101,7 +102,7 @@ LRESULT imageButtonFilter(HWND window, ControlRef ref, UINT message, WPARAM wPar
 int imageButtonBackground(ControlRef ref, PaintContext&, uint32_t s) noexcept {
   auto* b = objectOf<ImageButton>(ref);
   if (!b) return 1;
-  GpImage* picture = (s == 0 && isDisabled(*b) && b->disabledImage) ? b->disabledImage : b->pictureFor(s);
+  GpImage* picture = (s == 0 && isDisabled(*b) && b->disabledImageHandle) ? b->disabledImageHandle : b->pictureFor(s);
   if (picture) {
     drawImagePart(b->graphics, picture, std::nullopt, rectFromInts(0, 0, b->w, b->h),
                   static_cast<FillType>(b->drawModeValue), b->gridRectValue);
@@ -112,7 +113,7 @@ int imageButtonBackground(ControlRef ref, PaintContext&, uint32_t s) noexcept {
 int imageButtonText(ControlRef ref, PaintContext&, uint32_t, const RectF&, const wchar_t*, ArgbColor* colour, GpFont*,
                     GpStringFormat*, ArgbColor, ArgbColor) noexcept {
   auto* b = objectOf<ImageButton>(ref);
-  if (b && colour && isDisabled(*b) && b->disabledImage) *colour = kDisabledCaption;
+  if (b && colour && isDisabled(*b) && b->disabledImageHandle) *colour = kDisabledCaption;
   return 0;
 }
 
@@ -128,14 +129,14 @@ LRESULT imageListFilter(HWND, ControlRef ref, UINT message, WPARAM, LPARAM) noex
       b->drawTabStop(0);
       return 0;
     case WM_DESTROY:
-      disposeImage(&b->stripImage);
-      b->cellCount = 0;
+      b->stripImageHandle.reset();
+      b->cellCountValue = 0;
       return 0;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
       return 1;
     case XM_ENABLECHANGED:
-      if (b->cellCount <= 3) return 0;
+      if (b->cellCountValue <= 3) return 0;
       b->paint(std::nullopt);
       return 1;
     default:
@@ -145,10 +146,10 @@ LRESULT imageListFilter(HWND, ControlRef ref, UINT message, WPARAM, LPARAM) noex
 
 int imageListBackground(ControlRef ref, PaintContext&, uint32_t s) noexcept {
   auto* b = objectOf<ImageListButton>(ref);
-  if (!b || !b->stripImage || b->cellCount <= 0) return 1;
-  if (isDisabled(*b)) s = b->cellCount > 3 ? 1 : 0;
+  if (!b || !b->stripImageHandle || b->cellCountValue <= 0) return 1;
+  if (isDisabled(*b)) s = b->cellCountValue > 3 ? 1 : 0;
   const RectF cell = b->cellRect(s);
-  gp::UniqueBitmap part = cropImage(b->stripImage, static_cast<int>(cell.X), 0, static_cast<int>(cell.Width),
+  gp::UniqueBitmap part = cropImage(b->stripImageHandle, static_cast<int>(cell.X), 0, static_cast<int>(cell.Width),
                                     static_cast<int>(cell.Height));
   if (part) {
     drawImagePart(b->graphics, part.get(), std::nullopt, rectFromInts(0, 0, b->w, b->h),
@@ -258,20 +259,27 @@ void imageListSetImagesEntry(ControlRef ref, const Bytes& strip, int count, int 
 
 // ---- ImageButton ----
 
-Bytes ImageButton::imageProperty(GpImage*& slot, std::optional<Bytes> value) noexcept {
+Bytes ImageButton::imageProperty(gp::OwnedImage& slot, std::optional<Bytes> value) noexcept {
   if (!value) return encodeImage(slot, nullptr);
-  disposeImage(&slot);
-  slot = loadImageFromBytes(*value);
+  slot.reset(loadImageFromBytes(*value));
   redraw();
   return {};
 }
 
-Bytes ImageButton::normal(std::optional<Bytes> value) noexcept { return imageProperty(normalImage, std::move(value)); }
-Bytes ImageButton::hover(std::optional<Bytes> value) noexcept { return imageProperty(hoverImage, std::move(value)); }
-Bytes ImageButton::pressed(std::optional<Bytes> value) noexcept { return imageProperty(pressedImage, std::move(value)); }
-Bytes ImageButton::focus(std::optional<Bytes> value) noexcept { return imageProperty(focusImage, std::move(value)); }
-Bytes ImageButton::disabledPicture(std::optional<Bytes> value) noexcept {
-  return imageProperty(disabledImage, std::move(value));
+Bytes ImageButton::normalImage(std::optional<Bytes> value) noexcept {
+  return imageProperty(normalImageHandle, std::move(value));
+}
+Bytes ImageButton::hoverImage(std::optional<Bytes> value) noexcept {
+  return imageProperty(hoverImageHandle, std::move(value));
+}
+Bytes ImageButton::pressedImage(std::optional<Bytes> value) noexcept {
+  return imageProperty(pressedImageHandle, std::move(value));
+}
+Bytes ImageButton::focusImage(std::optional<Bytes> value) noexcept {
+  return imageProperty(focusImageHandle, std::move(value));
+}
+Bytes ImageButton::disabledImage(std::optional<Bytes> value) noexcept {
+  return imageProperty(disabledImageHandle, std::move(value));
 }
 int ImageButton::drawMode(std::optional<int> value) noexcept { return storeAndRedraw(*this, drawModeValue, value); }
 
@@ -287,15 +295,14 @@ RectF ImageButton::gridRect(std::optional<float> gx, std::optional<float> gy, st
 void ImageButton::setImages(const Bytes* normalBytes, const Bytes* hoverBytes, const Bytes* pressedBytes,
                             const Bytes* focusBytes, const Bytes* disabledBytes, std::optional<int> mode,
                             std::optional<RectF> grid) noexcept {
-  const std::pair<GpImage**, const Bytes*> slots[] = {{&normalImage, normalBytes},
-                                                      {&hoverImage, hoverBytes},
-                                                      {&pressedImage, pressedBytes},
-                                                      {&focusImage, focusBytes},
-                                                      {&disabledImage, disabledBytes}};
+  const std::pair<gp::OwnedImage*, const Bytes*> slots[] = {{&normalImageHandle, normalBytes},
+                                                      {&hoverImageHandle, hoverBytes},
+                                                      {&pressedImageHandle, pressedBytes},
+                                                      {&focusImageHandle, focusBytes},
+                                                      {&disabledImageHandle, disabledBytes}};
   for (const auto& [slot, bytes] : slots) {
     if (!bytes) continue;
-    disposeImage(slot);
-    *slot = loadImageFromBytes(*bytes);
+    slot->reset(loadImageFromBytes(*bytes));
   }
   if (mode) drawModeValue = *mode;
   if (grid) gridRectValue = truncatedGrid(grid->X, grid->Y, grid->Width, grid->Height);
@@ -305,27 +312,30 @@ void ImageButton::setImages(const Bytes* normalBytes, const Bytes* hoverBytes, c
 GpImage* ImageButton::pictureFor(uint32_t visual) const noexcept {
   GpImage* chosen = nullptr;
   switch (visual) {
-    case 0: chosen = normalImage; break;
-    case 4: chosen = focusImage; break;
-    case 8: chosen = pressedImage; break;
-    case 128: chosen = hoverImage; break;
+    case 0: chosen = normalImageHandle; break;
+    case 4: chosen = focusImageHandle; break;
+    case 8: chosen = pressedImageHandle; break;
+    case 128: chosen = hoverImageHandle; break;
     default: break;
   }
-  return chosen ? chosen : normalImage;
+  return chosen ? chosen : normalImageHandle;
 }
 
 // ---- ImageListButton ----
 
-Bytes ImageListButton::strip(std::optional<Bytes> value) noexcept {
-  if (!value) return encodeImage(stripImage, nullptr);
-  disposeImage(&stripImage);
-  stripImage = loadImageFromBytes(*value);
+Bytes ImageListButton::stripImage(std::optional<Bytes> value) noexcept {
+  if (!value) return encodeImage(stripImageHandle, nullptr);
+  stripImageHandle.reset(loadImageFromBytes(*value));
   redraw();
   return {};
 }
 
-int ImageListButton::cells(std::optional<int> value) noexcept { return storeAndRedraw(*this, cellCount, value); }
-int ImageListButton::spacing(std::optional<int> value) noexcept { return storeAndRedraw(*this, cellSpacing, value); }
+int ImageListButton::cellCount(std::optional<int> value) noexcept {
+  return storeAndRedraw(*this, cellCountValue, value);
+}
+int ImageListButton::cellSpacing(std::optional<int> value) noexcept {
+  return storeAndRedraw(*this, cellSpacingValue, value);
+}
 int ImageListButton::drawMode(std::optional<int> value) noexcept { return storeAndRedraw(*this, drawModeValue, value); }
 
 RectF ImageListButton::gridRect(std::optional<float> gx, std::optional<float> gy, std::optional<float> gw,
@@ -339,20 +349,20 @@ RectF ImageListButton::gridRect(std::optional<float> gx, std::optional<float> gy
 
 void ImageListButton::setImages(const Bytes& stripBytes, int count, int spacingValue, std::optional<int> mode,
                                 std::optional<RectF> grid) noexcept {
-  disposeImage(&stripImage);
-  stripImage = loadImageFromBytes(stripBytes);
-  cellCount = count;
-  cellSpacing = spacingValue;
+  stripImageHandle.reset(loadImageFromBytes(stripBytes));
+  cellCountValue = count;
+  cellSpacingValue = spacingValue;
   if (mode) drawModeValue = *mode;
   if (grid) gridRectValue = truncatedGrid(grid->X, grid->Y, grid->Width, grid->Height);
   redraw();
 }
 
 RectF ImageListButton::cellRect(uint32_t visual) const noexcept {
-  if (cellCount <= 0) return {};
-  const float cellWidth = std::trunc(static_cast<float>(imageWidth(stripImage)) / static_cast<float>(cellCount)) -
-                          static_cast<float>(cellSpacing);
-  const float step = cellWidth + static_cast<float>(cellSpacing);
+  if (cellCountValue <= 0) return {};
+  const float cellWidth =
+      std::trunc(static_cast<float>(imageWidth(stripImageHandle)) / static_cast<float>(cellCountValue)) -
+      static_cast<float>(cellSpacingValue);
+  const float step = cellWidth + static_cast<float>(cellSpacingValue);
   float cellX = 0;
   switch (visual) {
     case 128: cellX = step; break;
@@ -360,7 +370,7 @@ RectF ImageListButton::cellRect(uint32_t visual) const noexcept {
     case 1: cellX = 3 * step; break;
     default: break;
   }
-  return {std::trunc(cellX), 0, std::trunc(cellWidth), static_cast<float>(imageHeight(stripImage))};
+  return {std::trunc(cellX), 0, std::trunc(cellWidth), static_cast<float>(imageHeight(stripImageHandle))};
 }
 
 // ---- ThunderButton ----
@@ -413,11 +423,11 @@ const ControlMethods* imageButtonMethods() noexcept {
     t.button.filterMessage = &imageButtonFilter;
     t.button.drawBackground = &imageButtonBackground;
     t.button.drawText = &imageButtonText;
-    t.normalImage = &MethodThunk<&ImageButton::normal>::call;
-    t.hoverImage = &MethodThunk<&ImageButton::hover>::call;
-    t.pressedImage = &MethodThunk<&ImageButton::pressed>::call;
-    t.focusImage = &MethodThunk<&ImageButton::focus>::call;
-    t.disabledImage = &MethodThunk<&ImageButton::disabledPicture>::call;
+    t.normalImage = &MethodThunk<&ImageButton::normalImage>::call;
+    t.hoverImage = &MethodThunk<&ImageButton::hoverImage>::call;
+    t.pressedImage = &MethodThunk<&ImageButton::pressedImage>::call;
+    t.focusImage = &MethodThunk<&ImageButton::focusImage>::call;
+    t.disabledImage = &MethodThunk<&ImageButton::disabledImage>::call;
     t.drawMode = &MethodThunk<&ImageButton::drawMode>::call;
     t.gridRect = &MethodThunk<&ImageButton::gridRect>::call;
     t.setImages = &MethodThunk<&ImageButton::setImages>::call;
@@ -434,9 +444,9 @@ const ControlMethods* imageListButtonMethods() noexcept {
     setObjectEntries<ImageListButton>(t.button.base);
     t.button.filterMessage = &imageListFilter;
     t.button.drawBackground = &imageListBackground;
-    t.stripImage = &MethodThunk<&ImageListButton::strip>::call;
-    t.cellCount = &MethodThunk<&ImageListButton::cells>::call;
-    t.cellSpacing = &MethodThunk<&ImageListButton::spacing>::call;
+    t.stripImage = &MethodThunk<&ImageListButton::stripImage>::call;
+    t.cellCount = &MethodThunk<&ImageListButton::cellCount>::call;
+    t.cellSpacing = &MethodThunk<&ImageListButton::cellSpacing>::call;
     t.drawMode = &MethodThunk<&ImageListButton::drawMode>::call;
     t.gridRect = &MethodThunk<&ImageListButton::gridRect>::call;
     t.setImages = &imageListSetImagesEntry;

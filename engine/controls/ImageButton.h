@@ -18,21 +18,21 @@ struct ImageButton : Button {
   static const ControlClassInfo kClass;
   using Methods = ImageButtonMethods;
 
-  Gdiplus::GpImage* normalImage = nullptr;
-  Gdiplus::GpImage* hoverImage = nullptr;
-  Gdiplus::GpImage* pressedImage = nullptr;
-  Gdiplus::GpImage* focusImage = nullptr;
-  Gdiplus::GpImage* disabledImage = nullptr;
+  gp::OwnedImage normalImageHandle;
+  gp::OwnedImage hoverImageHandle;
+  gp::OwnedImage pressedImageHandle;
+  gp::OwnedImage focusImageHandle;
+  gp::OwnedImage disabledImageHandle;
   int drawModeValue = 1;
   RectF gridRectValue;
 
   // Each picture property: set from encoded bytes (empty clears), get the
   // picture encoded in its own format.
-  Bytes normal(std::optional<Bytes> value) noexcept;
-  Bytes hover(std::optional<Bytes> value) noexcept;
-  Bytes pressed(std::optional<Bytes> value) noexcept;
-  Bytes focus(std::optional<Bytes> value) noexcept;
-  Bytes disabledPicture(std::optional<Bytes> value) noexcept;
+  Bytes normalImage(std::optional<Bytes> value) noexcept;
+  Bytes hoverImage(std::optional<Bytes> value) noexcept;
+  Bytes pressedImage(std::optional<Bytes> value) noexcept;
+  Bytes focusImage(std::optional<Bytes> value) noexcept;
+  Bytes disabledImage(std::optional<Bytes> value) noexcept;
   int drawMode(std::optional<int> value) noexcept;
   RectF gridRect(std::optional<float> gx, std::optional<float> gy, std::optional<float> gw,
                  std::optional<float> gh) noexcept;
@@ -44,21 +44,21 @@ struct ImageButton : Button {
   [[nodiscard]] Gdiplus::GpImage* pictureFor(uint32_t visual) const noexcept;
 
  private:
-  Bytes imageProperty(Gdiplus::GpImage*& slot, std::optional<Bytes> value) noexcept;
+  Bytes imageProperty(gp::OwnedImage& slot, std::optional<Bytes> value) noexcept;
 };
 
 struct ImageListButton : Button {
   static const ControlClassInfo kClass;
 
-  int cellCount = 0;
-  Gdiplus::GpImage* stripImage = nullptr;
-  int cellSpacing = 0;
+  int cellCountValue = 0;
+  gp::OwnedImage stripImageHandle;
+  int cellSpacingValue = 0;
   int drawModeValue = 1;
   RectF gridRectValue;
 
-  Bytes strip(std::optional<Bytes> value) noexcept;
-  int cells(std::optional<int> value) noexcept;
-  int spacing(std::optional<int> value) noexcept;
+  Bytes stripImage(std::optional<Bytes> value) noexcept;
+  int cellCount(std::optional<int> value) noexcept;
+  int cellSpacing(std::optional<int> value) noexcept;
   int drawMode(std::optional<int> value) noexcept;
   RectF gridRect(std::optional<float> gx, std::optional<float> gy, std::optional<float> gw,
                  std::optional<float> gh) noexcept;

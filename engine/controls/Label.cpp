@@ -70,48 +70,49 @@ ControlRef Label::create(intptr_t parentArg, int x0, int y0, int width, int heig
       font(made);
     }
   }
-  deleteStringFormat(&stringFormatHandle);
-  stringFormatHandle = makeLabelFormat(args.alignment, args.trimming);
+  stringFormatHandle.reset(makeLabelFormat(args.alignment, args.trimming));
   if (args.multiLine) setStringFormatFlags(stringFormatHandle, kFormatWrapped);
   verticalAlignValue = 1;
-  textColor = args.textColor.value_or(0xFF000000);
-  gradientMode = args.gradientMode.value_or(-1);
-  backColorFrom = args.gradientFrom;
-  backColorTo = args.gradientTo;
+  textColorValue = args.textColor.value_or(0xFF000000);
+  gradientModeValue = args.gradientMode.value_or(-1);
+  backColorFromValue = args.gradientFrom;
+  backColorToValue = args.gradientTo;
   multiLineFlag = args.multiLine ? 1 : 0;
   autoContrastFlag = args.autoContrast ? 1 : 0;
   textEffectValue = args.textEffect;
   effectColorValue = args.effectColor;
   borderStyleValue = args.borderStyle;
-  text = controls::wideFromAnsi(args.text);
+  textBytes = controls::wideFromAnsi(args.text);
 
   const CreateOptions options = controls::passiveOptions(args.visible.value_or(1));
   return engine::createControl(this, parentArg, x0, y0, width, height, kLabelType, "Label", options);
 }
 
-const char* Label::textAnsi(std::optional<const char*> value) noexcept {
+const char* Label::text(std::optional<const char*> value) noexcept {
   return controls::textAnsiThroughWide(*this, value, ansiCache_);
 }
 
 const wchar_t* Label::textWide(std::optional<const wchar_t*> value) noexcept {
   if (value) {
-    text = wideZToBytes(*value ? *value : L"");
+    textBytes = wideZToBytes(*value ? *value : L"");
     redraw();
   }
-  return controls::wideOf(text);
+  return controls::wideOf(textBytes);
 }
 
-ArgbColor Label::textColorProp(std::optional<ArgbColor> value) noexcept { return storeAndRedraw(*this, textColor, value); }
+ArgbColor Label::textColor(std::optional<ArgbColor> value) noexcept {
+  return storeAndRedraw(*this, textColorValue, value);
+}
 ArgbColor Label::effectColor(std::optional<ArgbColor> value) noexcept {
   return storeAndRedraw(*this, effectColorValue, value);
 }
-ArgbColor Label::backColorFromProp(std::optional<ArgbColor> value) noexcept {
-  return storeAndRedraw(*this, backColorFrom, value);
+ArgbColor Label::backColorFrom(std::optional<ArgbColor> value) noexcept {
+  return storeAndRedraw(*this, backColorFromValue, value);
 }
-ArgbColor Label::backColorToProp(std::optional<ArgbColor> value) noexcept {
-  return storeAndRedraw(*this, backColorTo, value);
+ArgbColor Label::backColorTo(std::optional<ArgbColor> value) noexcept {
+  return storeAndRedraw(*this, backColorToValue, value);
 }
-int Label::gradientModeProp(std::optional<int> value) noexcept { return storeAndRedraw(*this, gradientMode, value); }
+int Label::gradientMode(std::optional<int> value) noexcept { return storeAndRedraw(*this, gradientModeValue, value); }
 
 int Label::horizontalAlign(std::optional<int> value) noexcept {
   if (value) {
@@ -156,17 +157,16 @@ int Label::formatFlags(std::optional<int> value) noexcept {
 
 GpStringFormat* Label::stringFormat(std::optional<GpStringFormat*> value) noexcept {
   if (value && *value != stringFormatHandle) {
-    deleteStringFormat(&stringFormatHandle);
-    stringFormatHandle = *value;
+    stringFormatHandle.reset(*value);
     redraw();
   }
   return stringFormatHandle;
 }
 
 ArgbColor Label::effectiveTextColor() const noexcept {
-  if (!autoContrastFlag) return textColor;
-  const ArgbColor black = withAlpha(0x000000, alphaOf(textColor));
-  const ArgbColor white = withAlpha(0xFFFFFF, alphaOf(textColor));
+  if (!autoContrastFlag) return textColorValue;
+  const ArgbColor black = withAlpha(0x000000, alphaOf(textColorValue));
+  const ArgbColor white = withAlpha(0xFFFFFF, alphaOf(textColorValue));
   HostWindow* host = hostWindow();
   if (!host) return black;
   if (host->layeredAlpha >= 0 && host->layeredAlpha <= 99) return black;
@@ -189,9 +189,11 @@ void Label::paint() noexcept {
   if (!beginPaint(ref, context, area, false)) return;
   const RectF client = rectFromInts(0, 0, w, h);
   if (borderStyleValue != 0) drawBorder(graphics, client, static_cast<BorderStyle>(borderStyleValue), std::nullopt, 1.0f);
-  if (gradientMode != -1) fillGradientRect(graphics, client, backColorFrom, backColorTo, gradientMode);
+  if (gradientModeValue != -1) {
+    fillGradientRect(graphics, client, backColorFromValue, backColorToValue, gradientModeValue);
+  }
 
-  const wchar_t* caption = controls::wideOf(text);
+  const wchar_t* caption = controls::wideOf(textBytes);
   if (*caption) {
     const RectF textRect = offsetRect(client, 2, 2, -4, -4);
     setClipRect(graphics, textRect, 1 /* intersect */);
@@ -220,32 +222,32 @@ void Label::paint() noexcept {
 
 // ---- Link ----
 
-const char* Link::urlProp(std::optional<const char*> value) noexcept {
-  if (value) url = *value ? *value : "";
-  return url.c_str();
+const char* Link::url(std::optional<const char*> value) noexcept {
+  if (value) urlText = *value ? *value : "";
+  return urlText.c_str();
 }
 
-int Link::openAsIsProp(std::optional<int> value) noexcept {
-  if (value) openAsIs = (*value == 1) ? 1 : 0;
-  return openAsIs;
+int Link::openAsIs(std::optional<int> value) noexcept {
+  if (value) openAsIsFlag = (*value == 1) ? 1 : 0;
+  return openAsIsFlag;
 }
 
-ArgbColor Link::normalColorProp(std::optional<ArgbColor> value) noexcept {
+ArgbColor Link::normalColor(std::optional<ArgbColor> value) noexcept {
   if (value) {
-    normalColor = *value;
-    textColorProp(*value);
+    normalColorValue = *value;
+    textColor(*value);
   }
-  return normalColor;
+  return normalColorValue;
 }
 
-ArgbColor Link::hoverColorProp(std::optional<ArgbColor> value) noexcept { return storeIf(hoverColor, value); }
+ArgbColor Link::hoverColor(std::optional<ArgbColor> value) noexcept { return storeIf(hoverColorValue, value); }
 
-ArgbColor Link::visitedColorProp(std::optional<ArgbColor> value) noexcept {
+ArgbColor Link::visitedColor(std::optional<ArgbColor> value) noexcept {
   if (value) {
-    visitedColor = *value;
-    if (visited) textColorProp(*value);
+    visitedColorValue = *value;
+    if (visited) textColor(*value);
   }
-  return visitedColor;
+  return visitedColorValue;
 }
 
 bool isOpenableLinkTarget(const char* target) noexcept {
@@ -281,17 +283,16 @@ LRESULT linkFilterMessage(HWND, ControlRef ref, UINT message, WPARAM, LPARAM) no
   if (!link) return 0;
   switch (message) {
     case WM_CREATE:
-      link->normalColor = link->textColor;
-      link->url.clear();
-      link->openAsIs = 1;
-      link->visitedColor = 0xFF800000;
-      link->hoverColor = 0xFF0060C0;
+      link->normalColorValue = link->textColorValue;
+      link->urlText.clear();
+      link->openAsIsFlag = 1;
+      link->visitedColorValue = 0xFF800000;
+      link->hoverColorValue = 0xFF0060C0;
       link->multiLineFlag = 0;
       link->verticalAlignValue = 1;
       {
         const int alignment = stringFormatAlign(link->stringFormatHandle);
-        deleteStringFormat(&link->stringFormatHandle);
-        link->stringFormatHandle = makeLabelFormat(alignment, 0);
+        link->stringFormatHandle.reset(makeLabelFormat(alignment, 0));
       }
       link->focusable(1);
       link->tabStop(1);
@@ -303,24 +304,24 @@ LRESULT linkFilterMessage(HWND, ControlRef ref, UINT message, WPARAM, LPARAM) no
       return 0;
     case WM_DESTROY:
       link->visited = 0;
-      link->url.clear();
+      link->urlText.clear();
       return 0;
     case XM_MOUSEENTER:
       setUnderline(*link, true);
       link->transitionFrames(8, std::nullopt);
-      link->textColorProp(link->hoverColor);
+      link->textColor(link->hoverColorValue);
       return 0;
     case XM_MOUSELEAVE:
       setUnderline(*link, false);
       link->transitionFrames(8, std::nullopt);
-      link->textColorProp(link->visited ? link->visitedColor : link->normalColor);
+      link->textColor(link->visited ? link->visitedColorValue : link->normalColorValue);
       return 1;
     case XM_CLICK: {
       link->visited = 1;
-      if (link->url.empty()) return 0;
-      const std::string target = link->openAsIs ? link->url : "mailto:" + link->url;
+      if (link->urlText.empty()) return 0;
+      const std::string target = link->openAsIsFlag ? link->urlText : "mailto:" + link->urlText;
       if (isOpenableLinkTarget(target.c_str())) currentOpener()(target.c_str());
-      link->textColorProp(link->visitedColor);
+      link->textColor(link->visitedColorValue);
       return 1;
     }
     case XM_TRANSITIONEND:
@@ -340,24 +341,23 @@ LRESULT labelHandleMessage(HWND window, ControlRef ref, UINT message, WPARAM wPa
   if (!label) return 0;
   switch (message) {
     case XM_CREATED:
-      deleteStringFormat(&label->stringFormatHandle);
-      label->stringFormatHandle = makeLabelFormat(0, 0);
-      label->textColor = 0xFF000000;
-      label->gradientMode = -1;
+      label->stringFormatHandle.reset(makeLabelFormat(0, 0));
+      label->textColorValue = 0xFF000000;
+      label->gradientModeValue = -1;
       label->focusable(0);
       label->tabStop(0);
       label->mouseTrack(0);
       return 0;
     case WM_DESTROY:
-      label->text = Bytes();
-      deleteStringFormat(&label->stringFormatHandle);
+      label->textBytes = Bytes();
+      label->stringFormatHandle.reset();
       return 0;
     case WM_PAINT:
       label->paint();
       return 0;
     case WM_SETTEXT:
-      if (!controls::storeSetText(label->text, wParam, lParam)) return 1;
-      controls::registerAccessKey(*label, controls::wideOf(label->text));
+      if (!controls::storeSetText(label->textBytes, wParam, lParam)) return 1;
+      controls::registerAccessKey(*label, controls::wideOf(label->textBytes));
       label->paint();
       return 1;
     default:
@@ -380,13 +380,13 @@ LabelMethods makeLabelTable(const ControlMethods* (*self)()) noexcept {
   (void)self;
   t.reserved = &reservedEntry;
   t.create = &createLabelEntry;
-  t.text = &MethodThunk<&Label::textAnsi>::call;
+  t.text = &MethodThunk<&Label::text>::call;
   t.textWide = &MethodThunk<&Label::textWide>::call;
-  t.textColor = &MethodThunk<&Label::textColorProp>::call;
+  t.textColor = &MethodThunk<&Label::textColor>::call;
   t.effectColor = &MethodThunk<&Label::effectColor>::call;
-  t.backColorFrom = &MethodThunk<&Label::backColorFromProp>::call;
-  t.backColorTo = &MethodThunk<&Label::backColorToProp>::call;
-  t.gradientMode = &MethodThunk<&Label::gradientModeProp>::call;
+  t.backColorFrom = &MethodThunk<&Label::backColorFrom>::call;
+  t.backColorTo = &MethodThunk<&Label::backColorTo>::call;
+  t.gradientMode = &MethodThunk<&Label::gradientMode>::call;
   t.horizontalAlign = &MethodThunk<&Label::horizontalAlign>::call;
   t.verticalAlign = &MethodThunk<&Label::verticalAlign>::call;
   t.multiLine = &MethodThunk<&Label::multiLine>::call;
@@ -418,11 +418,11 @@ const ControlMethods* linkMethods() noexcept {
     t.label = makeLabelTable(&linkMethods);
     setObjectEntries<Link>(t.label.base);
     t.label.filterMessage = &linkFilterMessage;
-    t.url = &MethodThunk<&Link::urlProp>::call;
-    t.openAsIs = &MethodThunk<&Link::openAsIsProp>::call;
-    t.normalColor = &MethodThunk<&Link::normalColorProp>::call;
-    t.hoverColor = &MethodThunk<&Link::hoverColorProp>::call;
-    t.visitedColor = &MethodThunk<&Link::visitedColorProp>::call;
+    t.url = &MethodThunk<&Link::url>::call;
+    t.openAsIs = &MethodThunk<&Link::openAsIs>::call;
+    t.normalColor = &MethodThunk<&Link::normalColor>::call;
+    t.hoverColor = &MethodThunk<&Link::hoverColor>::call;
+    t.visitedColor = &MethodThunk<&Link::visitedColor>::call;
     return t;
   }();
   return &table.label.base;

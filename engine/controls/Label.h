@@ -13,6 +13,7 @@
 #include "engine/services/Bytes.h"
 #include "engine/services/Color.h"
 #include "engine/services/GdiplusApi.h"
+#include "engine/services/GdiplusHandles.h"
 
 namespace engine {
 
@@ -42,28 +43,28 @@ struct Label : Control {
   static const ControlClassInfo kClass;
   using Methods = LabelMethods;
 
-  Bytes text;
-  ArgbColor textColor = 0xFF000000;
-  int32_t gradientMode = -1;
-  ArgbColor backColorFrom = 0;
-  ArgbColor backColorTo = 0;
+  Bytes textBytes;
+  ArgbColor textColorValue = 0xFF000000;
+  int32_t gradientModeValue = -1;
+  ArgbColor backColorFromValue = 0;
+  ArgbColor backColorToValue = 0;
   int multiLineFlag = 0;
   int verticalAlignValue = 0;
   int textEffectValue = 0;
   uint32_t borderStyleValue = 0;
   int autoContrastFlag = 0;
   ArgbColor effectColorValue = 0;
-  Gdiplus::GpStringFormat* stringFormatHandle = nullptr;
+  gp::OwnedStringFormat stringFormatHandle;
 
   // The reference, 0 when the control cannot be made.
   ControlRef create(intptr_t parent, int x, int y, int width, int height, const LabelArgs& args) noexcept;
-  const char* textAnsi(std::optional<const char*> value) noexcept;
+  const char* text(std::optional<const char*> value) noexcept;
   const wchar_t* textWide(std::optional<const wchar_t*> value) noexcept;
-  ArgbColor textColorProp(std::optional<ArgbColor> value) noexcept;
+  ArgbColor textColor(std::optional<ArgbColor> value) noexcept;
   ArgbColor effectColor(std::optional<ArgbColor> value) noexcept;
-  ArgbColor backColorFromProp(std::optional<ArgbColor> value) noexcept;
-  ArgbColor backColorToProp(std::optional<ArgbColor> value) noexcept;
-  int gradientModeProp(std::optional<int> value) noexcept;
+  ArgbColor backColorFrom(std::optional<ArgbColor> value) noexcept;
+  ArgbColor backColorTo(std::optional<ArgbColor> value) noexcept;
+  int gradientMode(std::optional<int> value) noexcept;
   int horizontalAlign(std::optional<int> value) noexcept;
   int verticalAlign(std::optional<int> value) noexcept;
   int multiLine(std::optional<int> value) noexcept;
@@ -86,18 +87,18 @@ struct Link : Label {
   static const ControlClassInfo kClass;
   using Methods = LinkMethods;
 
-  std::string url;
-  ArgbColor normalColor = 0;
-  ArgbColor hoverColor = 0xFF0060C0;
-  ArgbColor visitedColor = 0xFF800000;
+  std::string urlText;
+  ArgbColor normalColorValue = 0;
+  ArgbColor hoverColorValue = 0xFF0060C0;
+  ArgbColor visitedColorValue = 0xFF800000;
   int visited = 0;
-  int openAsIs = 1;
+  int openAsIsFlag = 1;
 
-  const char* urlProp(std::optional<const char*> value) noexcept;
-  int openAsIsProp(std::optional<int> value) noexcept;
-  ArgbColor normalColorProp(std::optional<ArgbColor> value) noexcept;
-  ArgbColor hoverColorProp(std::optional<ArgbColor> value) noexcept;
-  ArgbColor visitedColorProp(std::optional<ArgbColor> value) noexcept;
+  const char* url(std::optional<const char*> value) noexcept;
+  int openAsIs(std::optional<int> value) noexcept;
+  ArgbColor normalColor(std::optional<ArgbColor> value) noexcept;
+  ArgbColor hoverColor(std::optional<ArgbColor> value) noexcept;
+  ArgbColor visitedColor(std::optional<ArgbColor> value) noexcept;
 };
 
 struct LabelMethods {

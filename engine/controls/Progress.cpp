@@ -170,7 +170,7 @@ void Progress::paint() noexcept {
 void GroupBox::measureTitle() noexcept {
   RectF layout = rectFromInts(x + 8, y, w - 16, 0);
   layout.Height = fontHeight(fontHandle, graphics);
-  const RectF measured = measureText(graphics, controls::wideOf(text), fontHandle, stringFormatHandle, layout);
+  const RectF measured = measureText(graphics, controls::wideOf(textBytes), fontHandle, stringFormatHandle, layout);
   titleWidth = static_cast<int>(measured.Width);
   titleHeight = static_cast<int>(measured.Height);
 }
@@ -210,7 +210,7 @@ void GroupBox::paint() noexcept {
   }
   setClipRect(graphics, context.rect, 0);
   title = offsetRect(title, 2, 0, 2, 0);
-  renderText(graphics, title, controls::wideOf(text), fontHandle, textColorValue, stringFormatHandle,
+  renderText(graphics, title, controls::wideOf(textBytes), fontHandle, textColorValue, stringFormatHandle,
              static_cast<TextEffect>(textEffectValue), effectColorValue);
   endPaint(ref, context);
 }
@@ -223,9 +223,8 @@ ControlRef GroupBox::create(intptr_t parentArg, int x0, int y0, int width, int h
       font(made);
     }
   }
-  text = controls::wideFromAnsi(args.title);
-  deleteStringFormat(&stringFormatHandle);
-  stringFormatHandle = makeGroupFormat();
+  textBytes = controls::wideFromAnsi(args.title);
+  stringFormatHandle.reset(makeGroupFormat());
   textColorValue = args.textColor.value_or(0xF0000000);
   textEffectValue = args.textEffect;
   effectColorValue = args.effectColor;
@@ -238,17 +237,17 @@ ControlRef GroupBox::create(intptr_t parentArg, int x0, int y0, int width, int h
   return engine::createControl(this, parentArg, x0, y0, width, height, kGroupBoxType, "GroupBox", options);
 }
 
-const char* GroupBox::textAnsi(std::optional<const char*> value) noexcept {
+const char* GroupBox::text(std::optional<const char*> value) noexcept {
   return controls::textAnsiThroughWide(*this, value, ansiCache_);
 }
 
 const wchar_t* GroupBox::textWide(std::optional<const wchar_t*> value) noexcept {
   if (value) {
-    text = wideZToBytes(*value ? *value : L"");
+    textBytes = wideZToBytes(*value ? *value : L"");
     measureTitle();
     redraw();
   }
-  return controls::wideOf(text);
+  return controls::wideOf(textBytes);
 }
 
 ArgbColor GroupBox::textColor(std::optional<ArgbColor> value) noexcept {
@@ -316,8 +315,7 @@ LRESULT groupBoxHandleMessage(HWND, ControlRef ref, UINT message, WPARAM, LPARAM
       g->measureTitle();
       return 0;
     case XM_CREATED:
-      deleteStringFormat(&g->stringFormatHandle);
-      g->stringFormatHandle = makeGroupFormat();
+      g->stringFormatHandle.reset(makeGroupFormat());
       g->textColorValue = 0xF0000000;
       g->borderColorValue = 0x51000000;
       g->borderWidthValue = 1;
@@ -327,8 +325,8 @@ LRESULT groupBoxHandleMessage(HWND, ControlRef ref, UINT message, WPARAM, LPARAM
       g->mouseTrack(0);
       return 0;
     case WM_DESTROY:
-      g->text = Bytes();
-      deleteStringFormat(&g->stringFormatHandle);
+      g->textBytes = Bytes();
+      g->stringFormatHandle.reset();
       return 0;
     case WM_PAINT:
       g->paint();
@@ -389,7 +387,7 @@ const ControlMethods* groupBoxMethods() noexcept {
     t.measureTitle = &MethodThunk<&GroupBox::measureTitle>::call;
     t.paint = &MethodThunk<&GroupBox::paint>::call;
     t.create = &createGroupBoxEntry;
-    t.text = &MethodThunk<&GroupBox::textAnsi>::call;
+    t.text = &MethodThunk<&GroupBox::text>::call;
     t.textWide = &MethodThunk<&GroupBox::textWide>::call;
     t.textColor = &MethodThunk<&GroupBox::textColor>::call;
     t.effectColor = &MethodThunk<&GroupBox::effectColor>::call;

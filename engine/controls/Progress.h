@@ -12,6 +12,7 @@
 #include "engine/services/Bytes.h"
 #include "engine/services/Color.h"
 #include "engine/services/GdiplusApi.h"
+#include "engine/services/GdiplusHandles.h"
 
 namespace engine {
 
@@ -95,10 +96,10 @@ struct GroupBoxArgs {
 struct GroupBox : Control {
   static const ControlClassInfo kClass;
 
-  Bytes text;
+  Bytes textBytes;
   int titleAlignValue = 0;
   ArgbColor textColorValue = 0xF0000000;
-  Gdiplus::GpStringFormat* stringFormatHandle = nullptr;
+  gp::OwnedStringFormat stringFormatHandle;
   int textEffectValue = 0;
   ArgbColor effectColorValue = 0;
   ArgbColor fillColorValue = 0;
@@ -111,7 +112,7 @@ struct GroupBox : Control {
   void measureTitle() noexcept;
   void paint() noexcept;
   ControlRef create(intptr_t parent, int x, int y, int width, int height, const GroupBoxArgs& args) noexcept;
-  const char* textAnsi(std::optional<const char*> value) noexcept;
+  const char* text(std::optional<const char*> value) noexcept;
   const wchar_t* textWide(std::optional<const wchar_t*> value) noexcept;
   ArgbColor textColor(std::optional<ArgbColor> value) noexcept;
   ArgbColor effectColor(std::optional<ArgbColor> value) noexcept;

@@ -108,8 +108,7 @@ ControlRef Control::createControl(intptr_t parentArg, int x0, int y0, int width,
   transitionFrameCount = options.transitionFrames;
   easingType = options.easing;
 
-  heapFree(classNameText);
-  classNameText = heapCopy(className, true);
+  classNameText.reset(heapCopy(className, true));
 
   x = x0;
   y = y0;
@@ -117,8 +116,8 @@ ControlRef Control::createControl(intptr_t parentArg, int x0, int y0, int width,
   h = height;
   right = x + w;
   bottom = y + h;
-  if (!fontHandle) fontHandle = globals().defaultFont;
-  if (!events) events = helper::createHashTable(12);
+  if (!fontHandle) fontHandle.reset(globals().defaultFont);
+  if (!events) events.reset(helper::createHashTable(12));
 
   ControlRef parentControl = 0;
   if (Control* p = fromRef(parentArg)) {
@@ -178,7 +177,7 @@ void Control::attachToParent(ControlRef hostRef, int type, int width, int height
 }
 
 void Control::makeSurface(int width, int height, int textRenderingHint) noexcept {
-  deleteGraphics(graphics);
+  graphics.reset();
   releaseSurface(memDC, memBitmap);
   bits = nullptr;
   Surface surface = Surface::make(width, height);
@@ -189,9 +188,8 @@ void Control::makeSurface(int width, int height, int textRenderingHint) noexcept
     gdip::GdipSetTextRenderingHint(g.get(), static_cast<Gdiplus::TextRenderingHint>(textRenderingHint));
   }
   bits = surface.bits();
-  // The record owns them from here; releaseResources frees them.
   surface.release(memDC, memBitmap);
-  graphics = g.release();
+  graphics.reset(g.release());
 }
 
 // ---- Destruction ----
@@ -222,7 +220,7 @@ LRESULT Control::onDestroyMessage() noexcept {
   if (table.handleMessage) table.handleMessage(hwnd, self, WM_DESTROY, 0, 0);
   // A routine or the class may have destroyed the control already.
   if (ref != self) return 0;
-  destroyEventTable(events);
+  events.reset();
   destroyChildList(firstChild);
   dropFocusCaptureHover(true, false);
   // A later control at the same address must not inherit this one's access key.
@@ -237,7 +235,8 @@ LRESULT Control::onDestroyMessage() noexcept {
   releaseResources();
   unregisterLiveRef(self);
   // Everything but the table, the class and the slot: the library still
-  // releases the object through them.
+  // releases the object through them. The owning fields hold nothing any
+  // more, and a zeroed one holds nothing.
   const ObjectHeader keepHeader = header;
   const ControlClassInfo* keepClass = recordClass;
   const ControlRef keepSlot = slotRef;
@@ -248,6 +247,8 @@ LRESULT Control::onDestroyMessage() noexcept {
   return 0;
 }
 
+Control::~Control() { releaseResources(); }
+
 void Control::releaseResources() noexcept {
   const HCURSOR defaultCursor = globals().defaultCursor;
   if (cursor && cursor != defaultCursor) DestroyCursor(cursor);
@@ -257,14 +258,30 @@ void Control::releaseResources() noexcept {
   cursor = nullptr;
   pressCursorHandle = nullptr;
   releaseSurface(snapshotDC, snapshotBitmap);
-  if (fontHandle && fontHandle != globals().defaultFont) gdip::GdipDeleteFont(fontHandle);
-  fontHandle = nullptr;
-  deleteGraphics(graphics);
+  fontHandle.reset();
+  // The Graphics before the surface it draws on.
+  graphics.reset();
   releaseSurface(memDC, memBitmap);
   bits = nullptr;
-  heapFree(titleText);
-  heapFree(tooltipText);
-  heapFree(classNameText);
+  titleText.reset();
+  tooltipText.reset();
+  classNameText.reset();
+  events.reset();
 }
+
+void HeapTextFree::operator()(char* text) const noexcept { heapFree(text); }
+
+void ControlFontFree::operator()(Gdiplus::GpFont* font) const noexcept {
+  if (font != globals().defaultFont) gdip::GdipDeleteFont(font);
+}
+
+void EventTableFree::operator()(void* table) const noexcept { destroyEventTable(table); }
+
+// The owning fields keep the sizes of the handles they hold.
+static_assert(sizeof(HeapText) == sizeof(char*));
+static_assert(sizeof(ControlFont) == sizeof(void*));
+static_assert(sizeof(OwnedGraphics) == sizeof(void*));
+static_assert(sizeof(OwnedDc) == sizeof(HDC) && sizeof(OwnedHbitmap) == sizeof(HBITMAP));
+static_assert(sizeof(EventTable) == sizeof(void*));
 
 }  // namespace engine

@@ -16,8 +16,11 @@
 
 #include "engine/core/ControlClassRegistry.h"
 #include "engine/core/ControlRef.h"
+#include "engine/core/Surface.h"
+#include "engine/services/CallRoutine.h"
 #include "engine/services/Geometry.h"
 #include "engine/services/ObjectHeader.h"
+#include "engine/services/OwnedHandle.h"
 
 namespace Gdiplus {
 class GpFont;
@@ -60,10 +63,7 @@ enum class ZOrder : int {
 
 // What an event routine is registered with: the routine and the user value
 // as it was at registration.
-struct EventRecord {
-  intptr_t routine;
-  intptr_t userValue;
-};
+using EventRecord = Callback;
 
 // Registers `routine` under `eventNumber` in an events table, replacing (and
 // freeing) any record stored there. 1 when stored, 0 without a table.
@@ -76,6 +76,21 @@ intptr_t raiseEventIn(void* table, int eventNumber, intptr_t first, std::initial
 
 // Frees the records of an events table and the table itself; clears `table`.
 void destroyEventTable(void*& table) noexcept;
+
+// What the record's owning fields free with. A control's texts live on the
+// process heap; its font is its own unless it is the engine's default font.
+struct HeapTextFree {
+  void operator()(char* text) const noexcept;
+};
+struct ControlFontFree {
+  void operator()(Gdiplus::GpFont* font) const noexcept;
+};
+struct EventTableFree {
+  void operator()(void* table) const noexcept;
+};
+using HeapText = Owned<char*, HeapTextFree>;
+using ControlFont = Owned<Gdiplus::GpFont*, ControlFontFree>;
+using EventTable = Owned<void*, EventTableFree>;
 
 // The optional positional arguments of createControl.
 struct CreateOptions {
@@ -100,10 +115,20 @@ struct ControlClassInfo {
   const ControlClassInfo* base;
 };
 
+// The fields that own something own it by type (HeapText, ControlFont,
+// OwnedGraphics, OwnedDc, OwnedHbitmap, EventTable), each the size of the
+// handle it holds, so the fixed field order and sizes stay. They are freed on
+// one path, releaseResources: when the control is destroyed, and from the
+// destructor for a record that never was (the DC before its bitmap).
 struct Control {
   static const ControlClassInfo kClass;
   static constexpr RefKind kRefKind = RefKind::Control;
   using Methods = ControlMethods;
+
+  Control() noexcept = default;
+  Control(const Control&) = delete;
+  Control& operator=(const Control&) = delete;
+  ~Control();
 
   ObjectHeader header{};  // a bare object has no method table until adopted
   // Kept, like the table, when the control is destroyed (its other fields are
@@ -118,8 +143,8 @@ struct Control {
   ControlRef parent = 0;
   Control* selfPtr = nullptr;
   int drawsOwnDisabled = 0;
-  void* bits = nullptr;
-  Gdiplus::GpGraphics* graphics = nullptr;
+  void* bits = nullptr;  // the pixels of memBitmap (not owned)
+  OwnedGraphics graphics;
   int typeNumber = 0;
   int id = 0;
   HCURSOR cursor = nullptr;
@@ -128,8 +153,8 @@ struct Control {
   int tabIndexValue = 0;
   int redrawFlag = 0;
   int alphaValue = 0;
-  char* titleText = nullptr;
-  char* tooltipText = nullptr;
+  HeapText titleText;
+  HeapText tooltipText;
   double transitionProgress = 0.0;
   int w = 0;
   int h = 0;
@@ -146,16 +171,16 @@ struct Control {
   int alphaHitFlag = 0;
   HCURSOR pressCursorHandle = nullptr;
   int mouseTrackFlag = 0;
-  HDC memDC = nullptr;
-  HBITMAP memBitmap = nullptr;
+  OwnedDc memDC;
+  OwnedHbitmap memBitmap;
   uint32_t anchorFlags = 0;
-  char* classNameText = nullptr;
-  Gdiplus::GpFont* fontHandle = nullptr;
-  HDC snapshotDC = nullptr;
-  HBITMAP snapshotBitmap = nullptr;
+  HeapText classNameText;
+  ControlFont fontHandle;
+  OwnedDc snapshotDC;
+  OwnedHbitmap snapshotBitmap;
   ControlRef nextInTabOrder = 0;
   int libraryOwned = 0;
-  void* events = nullptr;
+  EventTable events;
   int x = 0;
   int y = 0;
   int right = 0;
@@ -513,7 +538,7 @@ void releaseObject(void* object) noexcept {
   const ControlRef slot = c->slotRef;
   if (c->isValid()) dispatchToControl(c->ref, WM_DESTROY, 0, 0);
   c->destroyMembers();
-  destroyEventTable(c->events);
+  c->events.reset();
   retireObject(slot, c, &deleteRecord<T>);
 }
 

@@ -90,18 +90,16 @@ intptr_t raiseEventIn(void* table, int eventNumber, intptr_t first, std::initial
   if (!table) return 0;
   const auto* record = reinterpret_cast<const EventRecord*>(helper::hashTableGet(table, eventNumber));
   if (!record || !record->routine) return 0;
-  // The routine may replace its own record: work from copies.
-  const auto* routine = reinterpret_cast<const void*>(record->routine);
-  intptr_t userCopy = record->userValue;
-  intptr_t slots[kMaxRoutineArgs] = {};
+  // The routine may replace its own record: call a copy.
+  const Callback callback = *record;
+  intptr_t all[kMaxRoutineArgs] = {};
   size_t count = 0;
-  if (userCopy) slots[count++] = reinterpret_cast<intptr_t>(&userCopy);
-  slots[count++] = first;
+  all[count++] = first;
   for (intptr_t a : args) {
     if (count == kMaxRoutineArgs) break;
-    slots[count++] = a;
+    all[count++] = a;
   }
-  return callRoutine(routine, std::span<const intptr_t>(slots, kMaxRoutineArgs));
+  return callback.call(std::span<const intptr_t>(all, count));
 }
 
 void destroyEventTable(void*& table) noexcept {

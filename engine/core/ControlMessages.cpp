@@ -110,7 +110,7 @@ LRESULT Control::runBookkeeping(UINT message, WPARAM wParam, LPARAM lParam, bool
       return 0;
     case WM_GETFONT:
       done = true;
-      return reinterpret_cast<LRESULT>(fontHandle);
+      return reinterpret_cast<LRESULT>(fontHandle.get());
     case XM_ENABLECHANGED:
       done = true;
       return enableChangedStep(wParam, lParam);

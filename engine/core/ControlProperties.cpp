@@ -260,16 +260,11 @@ void Control::applyAnchoring() noexcept {
 
 // ---- Texts, tooltips ----
 
-void Control::setTooltip(const char* text) noexcept {
-  heapFree(tooltipText);
-  if (text && *text) tooltipText = heapCopy(text);
-}
+// A text is copied before the old one is freed: it may be the old one.
+void Control::setTooltip(const char* text) noexcept { tooltipText.reset(text && *text ? heapCopy(text) : nullptr); }
 
 const char* Control::title(std::optional<const char*> text) noexcept {
-  if (text) {
-    heapFree(titleText);
-    titleText = heapCopy(*text);
-  }
+  if (text) titleText.reset(heapCopy(*text));
   return titleText;
 }
 
@@ -298,10 +293,7 @@ void Control::showTooltipEx(const char* text, const char* tipTitle, HICON icon) 
 }
 
 const char* Control::className(std::optional<const char*> name) noexcept {
-  if (name) {
-    heapFree(classNameText);
-    classNameText = heapCopy(*name, true);
-  }
+  if (name) classNameText.reset(heapCopy(*name, true));
   return classNameText;
 }
 
@@ -359,10 +351,7 @@ void Control::setAlpha(int value, bool redrawNow, bool descendants) noexcept {
 
 void Control::setFontMessage(Gdiplus::GpFont* newFont, bool repaint) noexcept {
   // A null font is no font: the current one stays (and stays owned).
-  if (newFont && newFont != fontHandle) {
-    if (fontHandle && fontHandle != globals().defaultFont) gdip::GdipDeleteFont(fontHandle);
-    fontHandle = newFont;
-  }
+  if (newFont) fontHandle.reset(newFont);
   const ControlMethods& table = methods();
   if (table.handleMessage) {
     table.handleMessage(hwnd, ref, WM_SETFONT, reinterpret_cast<WPARAM>(newFont), repaint ? 1 : 0);
@@ -375,7 +364,7 @@ Gdiplus::GpFont* Control::font(std::optional<Gdiplus::GpFont*> value) noexcept {
     if (isValid()) {
       sendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(*value), created);
     } else if (*value) {
-      fontHandle = *value;
+      fontHandle.reset(*value);
     }
   }
   return fontHandle;

@@ -23,7 +23,7 @@
 namespace engine {
 namespace {
 
-namespace gp = Gdiplus::DllExports;
+namespace gdip = Gdiplus::DllExports;
 
 constexpr wchar_t kHostClass[] = L"Zo_ZizizaVI";
 constexpr char kSongTi[] = "宋体";
@@ -179,7 +179,7 @@ void startEngine() noexcept {
 
   EngineGlobals& g = globals();
   g.windowsVersion = classifyRunningWindows();
-  gp::GdipCreateImageAttributes(&g.imageAttributes);
+  gdip::GdipCreateImageAttributes(&g.imageAttributes);
   loadAppIcons();
   registerHostClass();
   g.defaultCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));

@@ -223,7 +223,7 @@ int HostWindow::attachWindow(HWND window, const AttachOptions& options) noexcept
   }
 
   SetPropA(hwnd, kHostProperty, reinterpret_cast<HANDLE>(ref));
-  if (!events) events = helper::createHashTable(12);
+  if (!events) events.reset(helper::createHashTable(12));
   ready = 0;
 
   static const std::vector<uint32_t> kNoColors;
@@ -254,7 +254,7 @@ int HostWindow::attachWindow(HWND window, const AttachOptions& options) noexcept
 void HostWindow::tearDown() noexcept {
   detached = 1;
   raiseWindowEvent(WM_DESTROY, {});
-  destroyEventTable(events);
+  events.reset();
   ready = 0;
   if (tooltipHwnd) SendMessageW(tooltipHwnd, WM_CLOSE, 0, 0);
   tooltipHwnd = nullptr;
@@ -315,15 +315,9 @@ LRESULT CALLBACK hostWindowProcedure(HWND window, UINT message, WPARAM wParam, L
 LRESULT HostWindow::hostWindowProc(UINT message, WPARAM wParam, LPARAM lParam) noexcept {
   if (detached) return callOld(message, wParam, lParam);
   if (messageHook) {
-    intptr_t valueCopy = messageHookValue;
-    const intptr_t args[] = {reinterpret_cast<intptr_t>(hwnd), static_cast<intptr_t>(message),
-                             static_cast<intptr_t>(wParam), static_cast<intptr_t>(lParam)};
-    intptr_t slots[kMaxRoutineArgs] = {};
-    size_t count = 0;
-    if (valueCopy) slots[count++] = reinterpret_cast<intptr_t>(&valueCopy);
-    for (intptr_t a : args) slots[count++] = a;
-    const intptr_t result =
-        callRoutine(reinterpret_cast<const void*>(messageHook), std::span<const intptr_t>(slots, kMaxRoutineArgs));
+    const intptr_t result = Callback{messageHook, messageHookValue}.call(
+        {reinterpret_cast<intptr_t>(hwnd), static_cast<intptr_t>(message), static_cast<intptr_t>(wParam),
+         static_cast<intptr_t>(lParam)});
     if (result) return result;
   }
 
@@ -734,7 +728,7 @@ void releaseHost(void* object) noexcept {
   // the window's destruction gives it its old procedure back and frees the
   // controls, the theme and every member.
   if (host->hwnd && !host->detached) host->tearDown();
-  destroyEventTable(host->events);
+  host->events.reset();
   retireObject(host->slotRef, host, &deleteHost);
 }
 

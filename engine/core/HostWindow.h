@@ -125,7 +125,7 @@ struct HostWindow {
   POINT captionButtonOffset{};
   TOOLINFOA* toolInfo = nullptr;  // process heap
   HRGN clipRegion = nullptr;
-  void* events = nullptr;
+  EventTable events;
   Gdiplus::GpRegion* clipRegionPlus = nullptr;
   intptr_t helperObject = 0;
   std::vector<AccessKey>* accessKeys = nullptr;

@@ -23,7 +23,7 @@ namespace engine {
 namespace {
 
 constexpr uint32_t kNotHittable = ControlState::Hidden | ControlState::Disabled;
-constexpr int kImageBoxType = 3;
+constexpr int kImageBoxType = number(TypeNumber::ImageBox);
 // ImageBox appends its operations to the base table; the fourth one,
 // setPictureFromHandle (reference, handle value), shows an icon.
 constexpr size_t kSetPictureFromHandleSlot = sizeof(ControlMethods) / sizeof(void*) + 3;

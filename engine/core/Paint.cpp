@@ -51,9 +51,7 @@ void takeSnapshot(Control& c, const RectF& rect, bool reuse) noexcept {
     // It still holds an older picture, and blending adds to what is there.
     clearSurface(c.snapshotBitmap);
   } else {
-    releaseSurface(c.snapshotDC, c.snapshotBitmap);
-    Surface snapshot = Surface::make(w, h);
-    snapshot.release(c.snapshotDC, c.snapshotBitmap);  // the control's record owns it
+    Surface::make(w, h).release(c.snapshotDC, c.snapshotBitmap);
   }
   if (!c.snapshotDC || !c.memDC) return;
   const BLENDFUNCTION blend{AC_SRC_OVER, 0, static_cast<BYTE>(c.alphaValue), AC_SRC_ALPHA};

@@ -215,13 +215,7 @@ void clickItem(MenuItem& item) noexcept {
     }
     return;
   }
-  intptr_t valueCopy = record.userValue;
-  const auto* routine = reinterpret_cast<const void*>(record.commandOrRoutine);
-  if (valueCopy) {
-    callRoutine(routine, {reinterpret_cast<intptr_t>(&valueCopy)});
-  } else {
-    callRoutine(routine, std::initializer_list<intptr_t>{});
-  }
+  Callback{record.commandOrRoutine, record.userValue}.call({});
 }
 
 // ---- Menu window hooks ----
@@ -354,7 +348,7 @@ int menuWidthFor(float widestText, const MenuMetrics& m, bool anySubmenu) noexce
 PopupMenu* PopupMenu::make() noexcept {
   auto* menu = new (std::nothrow) PopupMenu;
   if (!menu) return nullptr;
-  menu->items = new (std::nothrow) std::vector<MenuItemRecord>;
+  menu->items.reset(new (std::nothrow) std::vector<MenuItemRecord>);
   if (!menu->items) {
     delete menu;
     return nullptr;
@@ -471,8 +465,8 @@ void PopupMenu::openMenu(HWND owner, ControlRef target, int x, int y, bool topLe
   attach.alpha = 255;
   window.host->attachWindow(hwnd, attach);
   HostWindow& host = *window.host;
-  if (paintRoutine) {
-    host.setBackgroundPainter(reinterpret_cast<const void*>(paintRoutine), paintValue);
+  if (onPaint) {
+    host.setBackgroundPainter(reinterpret_cast<const void*>(onPaint.routine), onPaint.userValue);
   } else {
     host.setBackgroundPainter(reinterpret_cast<const void*>(popupMenuMethods().paintMenuFrame), ref);
   }
@@ -497,15 +491,7 @@ void PopupMenu::openMenu(HWND owner, ControlRef target, int x, int y, bool topLe
     rowTop += rowHeight;
   }
 
-  if (openRoutine) {
-    intptr_t valueCopy = openValue;
-    if (valueCopy) {
-      callRoutine(reinterpret_cast<const void*>(openRoutine),
-                  {reinterpret_cast<intptr_t>(&valueCopy), reinterpret_cast<intptr_t>(hwnd), topLevel ? 1 : 0});
-    } else {
-      callRoutine(reinterpret_cast<const void*>(openRoutine), {reinterpret_cast<intptr_t>(hwnd), topLevel ? 1 : 0});
-    }
-  }
+  onOpen.call({reinterpret_cast<intptr_t>(hwnd), topLevel ? 1 : 0});
 
   if (IsWindow(hwnd)) host.showWindowAnimated(nullptr, 0);
   MSG msg{};
@@ -593,13 +579,11 @@ void PopupMenu::setMenuItemAction(int index, std::optional<intptr_t> kind, std::
 }
 
 void PopupMenu::setMenuOnOpen(const void* routine, intptr_t userValue) noexcept {
-  openRoutine = reinterpret_cast<intptr_t>(routine);
-  openValue = userValue;
+  onOpen = {reinterpret_cast<intptr_t>(routine), userValue};
 }
 
 void PopupMenu::setMenuPaintRoutine(const void* routine, intptr_t userValue) noexcept {
-  paintRoutine = reinterpret_cast<intptr_t>(routine);
-  paintValue = userValue;
+  onPaint = {reinterpret_cast<intptr_t>(routine), userValue};
 }
 
 // ---- MenuItem ----
@@ -628,8 +612,7 @@ ControlRef MenuItem::create(HWND menuWindow, int x0, int y0, int width, int heig
 }
 
 void MenuItem::setRecord(const MenuItemRecord& source) noexcept {
-  delete record;
-  record = new (std::nothrow) MenuItemRecord(source);
+  record.reset(new (std::nothrow) MenuItemRecord(source));
 }
 
 void MenuItem::paint(uint32_t paintState) noexcept {
@@ -676,19 +659,20 @@ void MenuItem::paint(uint32_t paintState) noexcept {
 
   if (!record->icon.empty() || record->state == MenuItemState::Checked) {
     gp::UniqueBitmap check;
+    gp::OwnedImage icon;
     GpImage* picture = nullptr;
     if (record->state == MenuItemState::Checked) {
       check = themePicture(context.theme, "checkrect");
       picture = check.get();
     } else {
-      picture = loadImageFromBytes(record->icon);
+      icon.reset(loadImageFromBytes(record->icon));
+      picture = icon;
     }
     if (picture) {
       const RectF column = rectFromInts(iconLeft, 0, textLeft - iconLeft - 4, h);
       setClipRect(g, column, 1);
       drawImageAt(g, picture, column, 255, true);
       setClipRect(g, context.rect, 0);
-      if (!check) disposeImage(&picture);
     }
   }
   endPaint(ref, context);
@@ -715,7 +699,7 @@ LRESULT handleMenuItem(HWND hwnd, ControlRef ref, UINT message, WPARAM, LPARAM) 
   if (!item) return 0;
   switch (message) {
     case WM_CREATE: {
-      item->format = createStringFormat(kFormatNoWrap);
+      item->format.reset(createStringFormat(kFormatNoWrap));
       setStringFormatAlign(item->format, 0);
       setStringFormatTrimming(item->format, 3);
       setStringFormatHotkeyPrefix(item->format, 1);
@@ -727,9 +711,8 @@ LRESULT handleMenuItem(HWND hwnd, ControlRef ref, UINT message, WPARAM, LPARAM) 
       return 0;
     }
     case WM_DESTROY:
-      delete item->record;
-      item->record = nullptr;
-      deleteStringFormat(&item->format);
+      item->record.reset();
+      item->format.reset();
       return 0;
     case WM_PAINT:
       item->paint(0);
@@ -763,17 +746,6 @@ LRESULT handleMenuItem(HWND hwnd, ControlRef ref, UINT message, WPARAM, LPARAM) 
   }
 }
 
-void releaseMenuItem(void* object) noexcept {
-  auto* item = static_cast<MenuItem*>(object);
-  if (!item) return;
-  if (item->isValid()) dispatchToControl(item->ref, WM_DESTROY, 0, 0);
-  if (item->ref) unregisterLiveRef(item->ref);
-  destroyEventTable(item->events);
-  delete item->record;
-  deleteStringFormat(&item->format);
-  delete item;
-}
-
 intptr_t cloneMenuItem(void*) noexcept {
   MenuItem* copy = MenuItem::make();
   if (!copy) return 0;
@@ -785,7 +757,6 @@ void releaseMenu(void* object) noexcept {
   auto* menu = static_cast<PopupMenu*>(object);
   if (!menu) return;
   unregisterLiveRef(menu->ref);
-  delete menu->items;
   delete menu;
 }
 
@@ -797,10 +768,8 @@ intptr_t cloneMenu(void* object) noexcept {
     if (source->items) *copy->items = *source->items;
     copy->backgroundColor = source->backgroundColor;
     copy->fixedWidth = source->fixedWidth;
-    copy->openRoutine = source->openRoutine;
-    copy->openValue = source->openValue;
-    copy->paintRoutine = source->paintRoutine;
-    copy->paintValue = source->paintValue;
+    copy->onOpen = source->onOpen;
+    copy->onPaint = source->onPaint;
   }
   return copy->ref;
 }
@@ -859,7 +828,7 @@ const PopupMenuMethods kPopupMenuMethods = {
 const MenuItemMethods kMenuItemMethods = [] {
   MenuItemMethods t{};
   t.base = controlMethods();
-  t.base.object.release = &releaseMenuItem;
+  t.base.object.release = &releaseObject<MenuItem>;
   t.base.object.clone = &cloneMenuItem;
   t.base.handleMessage = &handleMenuItem;
   t.create = itemThunk<&MenuItem::create>;

@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "engine/services/Bytes.h"
 #include "engine/services/Color.h"
 #include "engine/services/Fonts.h"
+#include "engine/services/GdiplusHandles.h"
 
 namespace engine {
 
@@ -32,7 +34,7 @@ inline constexpr char kMenuActiveProperty[] = "Zo_ZizizaVI_Act";
 inline constexpr UINT_PTR kMenuHoverTimer = 20205;
 inline constexpr UINT kMenuHoverMs = 300;
 
-inline constexpr int kMenuItemType = 20;
+inline constexpr int kMenuItemType = number(TypeNumber::MenuItem);
 
 namespace MenuItemState {
 inline constexpr int32_t Normal = 0;
@@ -99,12 +101,10 @@ struct PopupMenu {
   ObjectHeader header{};
   ControlRef ref = 0;  // the address of selfPtr
   RgbColor backgroundColor = 0;
-  std::vector<MenuItemRecord>* items = nullptr;
+  std::unique_ptr<std::vector<MenuItemRecord>> items;
   int fixedWidth = 0;
-  intptr_t openRoutine = 0;
-  intptr_t openValue = 0;
-  intptr_t paintRoutine = 0;
-  intptr_t paintValue = 0;
+  Callback onOpen;   // called when a menu window opens
+  Callback onPaint;  // the menu window's background painter
   PopupMenu* selfPtr = nullptr;
 
   // A new empty menu, or nullptr; freed with its method table's release.
@@ -172,8 +172,8 @@ struct PopupMenuMethods {
 
 // The control class of the menu's rows (type number 20, "MenuItem").
 struct MenuItem : Control {
-  MenuItemRecord* record = nullptr;
-  GpStringFormat* format = nullptr;
+  std::unique_ptr<MenuItemRecord> record;  // a copy of the menu's entry
+  gp::OwnedStringFormat format;
 
   [[nodiscard]] static MenuItem* fromRef(ControlRef ref) noexcept;
   [[nodiscard]] static MenuItem* make() noexcept;

@@ -60,6 +60,13 @@ void Surface::release(HDC& dc, HBITMAP& bitmap) noexcept {
   bits_ = nullptr;
 }
 
+void Surface::release(OwnedDc& dc, OwnedHbitmap& bitmap) noexcept {
+  releaseSurface(dc, bitmap);
+  dc.reset(std::exchange(dc_, nullptr));
+  bitmap.reset(std::exchange(bitmap_, nullptr));
+  bits_ = nullptr;
+}
+
 SIZE surfaceSize(HBITMAP bitmap) noexcept {
   BITMAP info{};
   if (!bitmap || !GetObjectW(bitmap, sizeof info, &info)) return {0, 0};
@@ -78,6 +85,12 @@ bool clearSurface(HBITMAP bitmap) noexcept {
 void releaseSurface(HDC& dc, HBITMAP& bitmap) noexcept {
   if (dc) DeleteDC(std::exchange(dc, nullptr));
   if (bitmap) DeleteObject(std::exchange(bitmap, nullptr));
+}
+
+void releaseSurface(OwnedDc& dc, OwnedHbitmap& bitmap) noexcept {
+  // The DC first: a bitmap still selected into a DC cannot be deleted.
+  dc.reset();
+  bitmap.reset();
 }
 
 void GraphicsDeleter::operator()(Gdiplus::GpGraphics* graphics) const noexcept {

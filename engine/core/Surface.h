@@ -1,19 +1,30 @@
 #pragma once
 // Drawing surfaces: a memory DC with a 32-bit top-down DIB section selected
-// into it, and the GDI+ Graphics made on such a DC. Engine records keep the
-// raw handles in their fixed fields; these wrappers own them until they are
-// handed to a record, and the release functions free what a record holds.
+// into it, and the GDI+ Graphics made on such a DC. Surface owns the pair on
+// its own; a record that keeps the DC and the bitmap in two fixed fields
+// holds them as OwnedDc and OwnedHbitmap and frees them with releaseSurface,
+// which knows their order.
 #include <windows.h>
 
 #include <memory>
 
 #include "engine/core/EngineGlobals.h"
+#include "engine/services/OwnedHandle.h"
 
 namespace Gdiplus {
 class GpGraphics;
 }  // namespace Gdiplus
 
 namespace engine {
+
+struct DcDeleter {
+  void operator()(HDC dc) const noexcept { DeleteDC(dc); }
+};
+struct HbitmapDeleter {
+  void operator()(HBITMAP bitmap) const noexcept { DeleteObject(bitmap); }
+};
+using OwnedDc = Owned<HDC, DcDeleter>;
+using OwnedHbitmap = Owned<HBITMAP, HbitmapDeleter>;
 
 class Surface {
  public:
@@ -34,6 +45,8 @@ class Surface {
 
   // Ownership passes to the caller, who frees both with releaseSurface.
   void release(HDC& dc, HBITMAP& bitmap) noexcept;
+  // Ownership passes to a record's two fields (freeing what they held).
+  void release(OwnedDc& dc, OwnedHbitmap& bitmap) noexcept;
 
  private:
   void reset() noexcept;
@@ -52,11 +65,13 @@ bool clearSurface(HBITMAP bitmap) noexcept;
 // Frees a DC and the bitmap selected into it (the DC goes first, so that the
 // bitmap is no longer selected when it is deleted). Clears both.
 void releaseSurface(HDC& dc, HBITMAP& bitmap) noexcept;
+void releaseSurface(OwnedDc& dc, OwnedHbitmap& bitmap) noexcept;
 
 struct GraphicsDeleter {
   void operator()(Gdiplus::GpGraphics* graphics) const noexcept;
 };
 using GraphicsPtr = std::unique_ptr<Gdiplus::GpGraphics, GraphicsDeleter>;
+using OwnedGraphics = Owned<Gdiplus::GpGraphics*, GraphicsDeleter>;
 
 // A Graphics on `dc`; null when GDI+ refuses (for example when it is not started).
 [[nodiscard]] GraphicsPtr makeGraphics(HDC dc) noexcept;

@@ -276,17 +276,8 @@ void HostWindow::paintWindowFrame(Gdiplus::GpImage* picture, int color, int mode
     }
   }
 
-  if (backgroundPainter) {
-    intptr_t valueCopy = backgroundPainterValue;
-    intptr_t slots[kMaxRoutineArgs] = {};
-    size_t count = 0;
-    if (valueCopy) slots[count++] = reinterpret_cast<intptr_t>(&valueCopy);
-    slots[count++] = reinterpret_cast<intptr_t>(hwnd);
-    slots[count++] = reinterpret_cast<intptr_t>(g);
-    slots[count++] = width;
-    slots[count++] = height;
-    callRoutine(reinterpret_cast<const void*>(backgroundPainter), std::span<const intptr_t>(slots, kMaxRoutineArgs));
-  }
+  Callback{backgroundPainter, backgroundPainterValue}.call(
+      {reinterpret_cast<intptr_t>(hwnd), reinterpret_cast<intptr_t>(g), width, height});
 
   resetClip(g);
 

@@ -30,4 +30,17 @@ intptr_t callRoutine(const void* address, std::span<const intptr_t> args) noexce
   return tamilo_invoke(address, slots, count);
 }
 
+intptr_t Callback::call(std::span<const intptr_t> args) const noexcept {
+  if (!routine) return 0;
+  intptr_t valueCopy = userValue;
+  intptr_t slots[kMaxRoutineArgs] = {};
+  size_t count = 0;
+  if (valueCopy) slots[count++] = reinterpret_cast<intptr_t>(&valueCopy);
+  for (intptr_t a : args) {
+    if (count == kMaxRoutineArgs) break;
+    slots[count++] = a;
+  }
+  return callRoutine(reinterpret_cast<const void*>(routine), std::span<const intptr_t>(slots, kMaxRoutineArgs));
+}
+
 }  // namespace engine

@@ -22,4 +22,21 @@ inline intptr_t callRoutine(const void* address, std::initializer_list<intptr_t>
   return callRoutine(address, std::span<const intptr_t>(args.begin(), args.size()));
 }
 
+// A program's routine with the user value it was given with: how event
+// routines, hooks and menu actions are kept and called. The routine gets a
+// pointer to a copy of the value first when the value is not 0 (it may change
+// its copy, never the registration), then the arguments, then zeros up to the
+// fifteen slots.
+struct Callback {
+  intptr_t routine = 0;
+  intptr_t userValue = 0;
+
+  [[nodiscard]] explicit operator bool() const noexcept { return routine != 0; }
+  // The routine's result; 0 when there is no routine (or it is not code).
+  intptr_t call(std::span<const intptr_t> args) const noexcept;
+  intptr_t call(std::initializer_list<intptr_t> args) const noexcept {
+    return call(std::span<const intptr_t>(args.begin(), args.size()));
+  }
+};
+
 }  // namespace engine

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+#include "engine/services/OwnedHandle.h"
+
 namespace engine::gp {
 
 using namespace Gdiplus;
@@ -48,6 +50,11 @@ using UniqueGraphics = std::unique_ptr<GpGraphics, GraphicsDeleter>;
 using UniqueFontFamily = std::unique_ptr<GpFontFamily, FontFamilyDeleter>;
 using UniqueStringFormat = std::unique_ptr<GpStringFormat, StringFormatDeleter>;
 using UniqueFont = std::unique_ptr<GpFont, FontDeleter>;
+
+// The same objects held by a record's fields (see OwnedHandle.h).
+using OwnedImage = Owned<GpImage*, ImageDeleter>;
+using OwnedBitmap = Owned<GpBitmap*, ImageDeleter>;
+using OwnedStringFormat = Owned<GpStringFormat*, StringFormatDeleter>;
 
 // Pen width in world units; the stroke width of every engine pen.
 [[nodiscard]] inline UniquePen makePen(ARGB colour, float width) noexcept {

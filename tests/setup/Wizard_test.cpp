@@ -139,12 +139,12 @@ TEST(Wizard, PlacesEveryControlOfTheFourPagesAndTheCloseButton) {
   EXPECT_EQ(agree->checked(std::nullopt), 1);
   EXPECT_EQ(shortcut->checked(std::nullopt), 1);
   EXPECT_EQ(autostart->checked(std::nullopt), 0);
-  EXPECT_EQ(std::string(agree->textAnsi(std::nullopt)), testing_support::ansi936(u8"同意Tamilo客户端的"));
+  EXPECT_EQ(std::string(agree->text(std::nullopt)), testing_support::ansi936(u8"同意Tamilo客户端的"));
   auto* licence = static_cast<engine::Link*>(Control::fromRef(s.links[setup::kLicenceLink]));
-  EXPECT_EQ(std::string(licence->textAnsi(std::nullopt)), testing_support::ansi936(u8"用户许可协议"));
-  EXPECT_EQ(licence->textColor, 0xFF03B1FBu);
-  EXPECT_EQ(licence->hoverColor, 0xFF03B1FBu);
-  EXPECT_EQ(licence->visitedColor, 0xFF03B1FBu);
+  EXPECT_EQ(std::string(licence->text(std::nullopt)), testing_support::ansi936(u8"用户许可协议"));
+  EXPECT_EQ(licence->textColorValue, 0xFF03B1FBu);
+  EXPECT_EQ(licence->hoverColorValue, 0xFF03B1FBu);
+  EXPECT_EQ(licence->visitedColorValue, 0xFF03B1FBu);
   auto* quick = static_cast<engine::RoundButton*>(Control::fromRef(s.roundButtons[setup::kQuickInstallButton]));
   EXPECT_EQ(quick->text, testing_support::ansi936(u8"快速安装"));
   EXPECT_EQ(quick->normalColor, 0xFF00AFF9u);

@@ -185,7 +185,7 @@ TEST(ImageButton, StatePicturesFallBackToNormalAndDisabledShowsOnlyWhenDisabled)
   EXPECT_EQ(button->drawsOwnDisabled, 1);
   EXPECT_EQ(pixelAt(*button, 10, 10), 0xFF808080u);
   // The picture getter gives the picture back as encoded bytes.
-  GpImage* back = loadImageFromBytes(button->normal(std::nullopt));
+  GpImage* back = loadImageFromBytes(button->normalImage(std::nullopt));
   EXPECT_EQ(imageWidth(back), 4);
   disposeImage(&back);
 }

@@ -14,6 +14,7 @@
 #include "engine/controls/Progress.h"
 #include "engine/controls/RoundButton.h"
 #include "engine/controls/ScrollBar.h"
+#include "engine/services/Fonts.h"
 #include "engine/services/HelperLibrary.h"
 #include "tests/engine/controls/ControlsTestSupport.h"
 #include "tests/support/ResourceUsage.h"
@@ -33,9 +34,13 @@ class LibraryClassesEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
     char scrollBar[] = "SCROLLBAR";
-    ASSERT_EQ(engine::helper::registerClass(engine::makeScrollBarPrototype(), scrollBar, 16), 1);
+    ASSERT_EQ(engine::helper::registerClass(engine::makeScrollBarPrototype(), scrollBar,
+                                            engine::number(engine::TypeNumber::ScrollBar)),
+              1);
     char label[] = "LABEL";
-    ASSERT_EQ(engine::helper::registerClass(engine::makeLabelPrototype(), label, 2), 1);
+    ASSERT_EQ(
+        engine::helper::registerClass(engine::makeLabelPrototype(), label, engine::number(engine::TypeNumber::Label)),
+        1);
   }
 };
 ::testing::Environment* const kLibraryClasses = ::testing::AddGlobalTestEnvironment(new LibraryClassesEnvironment);
@@ -116,6 +121,31 @@ TEST_F(ControlClassTest, ControlsTheLibraryMadeAreFreedWithTheirParent) {
   const testing_support::Usage before = testing_support::measureUsage();
   for (int round = 0; round < 20; ++round) libraryTreeRound(host);
   testing_support::expectSameUsage(before, testing_support::measureUsage(), false);
+}
+
+// Records given texts, fonts and string formats but never created, then
+// released: what they were given goes with them.
+void uncreatedRound() {
+  engine::Label* label = engine::newLabel();
+  ASSERT_NE(label, nullptr);
+  label->title("a title that is never shown");
+  label->setTooltip("a tooltip that is never shown");
+  label->font(engine::createFont("Arial", 14.0f, 0));
+  label->stringFormat(engine::createStringFormat(0));
+  label->header.methods->release(label);
+
+  engine::Button* button = engine::newButton();
+  ASSERT_NE(button, nullptr);
+  button->className("NeverMade");
+  button->stringFormat(engine::createStringFormat(0));
+  button->header.methods->release(button);
+}
+
+TEST_F(ControlClassTest, RecordsNeverCreatedFreeWhatTheyWereGiven) {
+  uncreatedRound();
+  const testing_support::Usage before = testing_support::measureUsage();
+  for (int round = 0; round < 20; ++round) uncreatedRound();
+  testing_support::expectSameUsage(before, testing_support::measureUsage());
 }
 
 // A reference reaches a class's record or table only when it names a control

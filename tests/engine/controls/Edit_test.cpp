@@ -115,16 +115,16 @@ using EditScrollBarsTest = EditTest;
 TEST_F(EditTest, CreatesItsTextServicesAndReleasesThemOnDestroy) {
   Edit* e = pool.make(host, whiteEdit());
   ASSERT_TRUE(e->isValid());
-  ASSERT_NE(e->textServices, nullptr) << "riched20's CreateTextServices through the helper library";
+  ASSERT_NE(e->textServices.get(), nullptr) << "riched20's CreateTextServices through the helper library";
   EXPECT_EQ(e->typeNumber, engine::kEditType);
-  EXPECT_EQ(e->passwordChar[0], L'\u25CF');
+  EXPECT_EQ(e->passwordCharValue[0], L'\u25CF');
   EXPECT_EQ(e->caretColor, 0xFF000000u);
   EXPECT_EQ(e->caretWidth, 1);
 
   e->destroy();
-  EXPECT_EQ(e->textServices, nullptr);
-  EXPECT_EQ(e->servicesUnknown, nullptr);
-  EXPECT_EQ(e->textDC, nullptr);
+  EXPECT_EQ(e->textServices.get(), nullptr);
+  EXPECT_EQ(e->textServices.unknown(), nullptr);
+  EXPECT_EQ(e->textSurface.dc(), nullptr);
   EXPECT_EQ(Edit::fromRef(e->ref), nullptr);
 }
 
@@ -223,7 +223,7 @@ TEST_F(EditTest, ReadOnlyRefusesTyping) {
   EXPECT_EQ(e->text(std::nullopt), "fixed");
 
   // Switched back to normal, it takes typing again.
-  e->inputModeValue(EditMode::Normal);
+  e->inputMode(EditMode::Normal);
   type(e, "!");
   EXPECT_EQ(e->text(std::nullopt), "fixed!");
 }
@@ -260,13 +260,13 @@ TEST_F(EditTest, PasswordModeShowsThePasswordCharacterAndKeepsTheText) {
   EXPECT_NE(surfaceOf(secret), surfaceOf(plain));
 
   // Another password character is drawn once set.
-  secret->passwordCharValue(L'*');
+  secret->passwordChar(L'*');
   secret->redraw();
   dots->text("***");
   EXPECT_EQ(surfaceOf(secret), surfaceOf(dots));
   EXPECT_EQ(secret->text(std::nullopt), "abc");
   // Outside password mode the character cannot be changed.
-  EXPECT_EQ(plain->passwordCharValue(L'#'), L'\u25CF');
+  EXPECT_EQ(plain->passwordChar(L'#'), L'\u25CF');
 }
 
 TEST_F(EditTest, PasswordModePutsTheInputMethodContextAsideWhileFocused) {
@@ -274,7 +274,7 @@ TEST_F(EditTest, PasswordModePutsTheInputMethodContextAsideWhileFocused) {
   args.passwordChar = L'*';
   Edit* secret = pool.make(host, args);
   Edit* plain = pool.make(host, whiteEdit());
-  EXPECT_EQ(secret->passwordChar[0], L'*');
+  EXPECT_EQ(secret->passwordCharValue[0], L'*');
   auto context = [&] {
     HIMC himc = ImmGetContext(host.hwnd);
     if (himc) ImmReleaseContext(host.hwnd, himc);
@@ -374,9 +374,9 @@ TEST_F(EditTest, SingleLineViewInsetCentresTheLine) {
 TEST_F(EditTest, TextColourEqualToTheWindowColourInvertsTheWindowColour) {
   Edit* e = pool.make(host, whiteEdit());
   EXPECT_EQ(e->windowColor, 0xFFFFFFFFu);
-  e->textColorValue(0xFF123456);
+  e->textColor(0xFF123456);
   EXPECT_EQ(e->windowColor, 0xFFFFFFFFu);
-  e->textColorValue(0x80FFFFFF);
+  e->textColor(0x80FFFFFF);
   EXPECT_EQ(e->windowColor, 0xFF000000u);
   EXPECT_EQ(e->txGetSysColor(COLOR_WINDOW), 0x000000u);
   EXPECT_EQ(e->txGetSysColor(COLOR_WINDOWTEXT), 0xFFFFFFu);
@@ -529,7 +529,7 @@ TEST_F(EditTest, CaretFollowsTheServicesAndBlinksWithTheTimer) {
   }
 
   // Without the focus the next tick stops the caret.
-  e->hideSelectionValue(1);
+  e->hideSelection(1);
   e->killFocus();
   e->sendMessage(WM_TIMER, static_cast<WPARAM>(e->ref), 0);
   EXPECT_TRUE(e->caretSuppressed);
@@ -594,7 +594,7 @@ TEST(Edit, CaretIsDrawnIntoTheWindowBackBufferAndErasedByComposing) {
   Edit* e = pool.make(window.test, args);
   e->text("caret");
   e->setFocus();
-  ASSERT_NE(e->caretImage, nullptr) << "the services asked for a caret";
+  ASSERT_NE(e->caretImage.get(), nullptr) << "the services asked for a caret";
   ASSERT_NE(window.test.host->backGraphics, nullptr);
   // The text reached the window: blue ink inside the Edit's rectangle.
   bool ink = false;

@@ -143,7 +143,7 @@ TEST(EncodeImage, PicturesComeBackInTheirOwnFormat) {
   ImageBoxArgs args;
   args.picture = animatedGif({{2, 0}});
   ImageBox* box = makeBox(host, objects, args);
-  const Bytes again = box->pictureBytes(std::nullopt);
+  const Bytes again = box->picture(std::nullopt);
   ASSERT_GE(again.size(), 6u);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(again.data()), 3), "GIF");
   EXPECT_TRUE(encodeImage(nullptr, nullptr).empty());

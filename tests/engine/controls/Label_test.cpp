@@ -121,7 +121,7 @@ TEST(AccessKeys, SetTextRegistersTheCharacterAfterTheFirstAmpersand) {
     EXPECT_EQ(static_cast<ControlRef>(keys[0].wParam), label->ref);
     EXPECT_EQ(keys[0].lParam, c.key) << c.text;
   }
-  EXPECT_STREQ(label->textAnsi(std::nullopt), "end&");
+  EXPECT_STREQ(label->text(std::nullopt), "end&");
 
   // UTF-16 text through WM_SETTEXT too; the text properties register nothing.
   log.seen.clear();
@@ -129,7 +129,7 @@ TEST(AccessKeys, SetTextRegistersTheCharacterAfterTheFirstAmpersand) {
   ASSERT_EQ(log.of(XM_ACCESSKEY).size(), 1u);
   EXPECT_EQ(log.of(XM_ACCESSKEY)[0].lParam, 'W');
   log.seen.clear();
-  label->textAnsi("&Quiet");
+  label->text("&Quiet");
   label->textWide(L"&Quieter");
   EXPECT_TRUE(log.of(XM_ACCESSKEY).empty());
 
@@ -163,7 +163,7 @@ struct LinkFixture : ::testing::Test {
     args.text = "link";
     args.textColor = 0xFF333333;
     EXPECT_NE(link->create(host.parentArg(), 0, 0, 80, 20, args), 0);
-    link->urlProp(url);
+    link->url(url);
     return link;
   }
 };
@@ -172,19 +172,19 @@ TEST_F(LinkFixture, CreationMakesALinkWithItsDefaults) {
   Link* link = makeLink("");
   EXPECT_EQ(link->typeNumber, 8);
   EXPECT_STREQ(link->className(std::nullopt), "LINK");
-  EXPECT_EQ(link->normalColor, 0xFF333333u);
-  EXPECT_EQ(link->hoverColor, 0xFF0060C0u);
-  EXPECT_EQ(link->visitedColor, 0xFF800000u);
-  EXPECT_EQ(link->openAsIs, 1);
+  EXPECT_EQ(link->normalColorValue, 0xFF333333u);
+  EXPECT_EQ(link->hoverColorValue, 0xFF0060C0u);
+  EXPECT_EQ(link->visitedColorValue, 0xFF800000u);
+  EXPECT_EQ(link->openAsIsFlag, 1);
 }
 
 TEST_F(LinkFixture, HoverUnderlinesAndColoursAndLeaveRestores) {
   Link* link = makeLink("");
   dispatchToControl(link->ref, XM_MOUSEENTER, 0, 0);
-  EXPECT_EQ(link->textColor, 0xFF0060C0u);
+  EXPECT_EQ(link->textColorValue, 0xFF0060C0u);
   EXPECT_TRUE(link->fontStyle(std::nullopt) & 4);
   dispatchToControl(link->ref, XM_MOUSELEAVE, 0, 0);
-  EXPECT_EQ(link->textColor, 0xFF333333u);
+  EXPECT_EQ(link->textColorValue, 0xFF333333u);
   EXPECT_FALSE(link->fontStyle(std::nullopt) & 4);
 }
 
@@ -205,7 +205,7 @@ TEST_F(LinkFixture, ClickOpensWebAndMailTargetsOnly) {
   for (const Case& c : cases) {
     g_opened.clear();
     Link* link = makeLink(c.url);
-    link->openAsIsProp(c.openAsIs);
+    link->openAsIs(c.openAsIs);
     dispatchToControl(link->ref, XM_CLICK, 0, 0);
     EXPECT_EQ(link->visited, 1) << c.url;
     if (c.opened) {
@@ -231,7 +231,7 @@ TEST_F(LinkFixture, AfterAVisitLeavingShowsTheVisitedColour) {
   dispatchToControl(link->ref, XM_MOUSEENTER, 0, 0);
   dispatchToControl(link->ref, XM_CLICK, 0, 0);
   dispatchToControl(link->ref, XM_MOUSELEAVE, 0, 0);
-  EXPECT_EQ(link->textColor, 0xFF800000u);
+  EXPECT_EQ(link->textColorValue, 0xFF800000u);
 }
 
 }  // namespace

@@ -182,7 +182,7 @@ TEST_F(ControlTest, CreationFillsTheRecordAndLinksIntoTheWindow) {
   options.cursorId = 32649;  // IDC_HAND
   host.host->setMargins(8, 6, -8, -8, false);
   RecordingControl* parent = pool.make(host.parentArg(), 10, 20, 100, 80);
-  RecordingControl* child = pool.make(parent->ref, 5, 7, 30, 40, options, 4, "Button");
+  RecordingControl* child = pool.make(parent->ref, 5, 7, 30, 40, options, engine::number(engine::TypeNumber::Button), "Button");
 
   EXPECT_EQ(child->created, 1);
   // The reference is a slot holding the object's address.
@@ -750,7 +750,7 @@ TEST_F(ControlWithFontTest, FontPropertiesMakeOwnFontsAndFallBackToTheDefaultFam
   EXPECT_EQ(c->fontStyle(std::nullopt), 0);
   EXPECT_EQ(c->fontStyle(1), 1);
   EXPECT_EQ(c->fontSize(std::nullopt), 20) << "style changes keep the size";
-  EXPECT_EQ(engine::dispatchToControl(c->ref, WM_GETFONT, 0, 0), reinterpret_cast<LRESULT>(c->fontHandle));
+  EXPECT_EQ(engine::dispatchToControl(c->ref, WM_GETFONT, 0, 0), reinterpret_cast<LRESULT>(c->fontHandle.get()));
 
   EXPECT_EQ(std::wstring(c->fontNameWide(L"No Such Family Anywhere")), defaultFamily);
   EXPECT_EQ(c->fontSize(std::nullopt), 20);
@@ -784,6 +784,22 @@ TEST_F(ControlTest, TooltipFollowsTheControlRectangleAndEmptyTextClearsIt) {
   const RECT cleared = host.host->toolInfo->rect;
   EXPECT_EQ(cleared.right - cleared.left, 0);
   EXPECT_EQ(cleared.bottom - cleared.top, 0);
+}
+
+// A text may be set from the control's own copy of it: the new copy is made
+// before the old one is freed.
+TEST_F(ControlTest, TextsCanBeSetFromTheControlsOwnCopy) {
+  RecordingControl* c = pool.make(host.parentArg(), 0, 0, 20, 20);
+  const char* const text = "a text longer than the links a freed heap block holds";
+  c->title(text);
+  c->title(c->title(std::nullopt));
+  EXPECT_STREQ(c->title(std::nullopt), text);
+  c->setTooltip(text);
+  c->setTooltip(c->tooltipText);
+  EXPECT_STREQ(c->tooltipText, text);
+  c->className("a class name longer than the links a freed heap block holds");
+  c->className(c->className(std::nullopt));
+  EXPECT_STREQ(c->className(std::nullopt), "A CLASS NAME LONGER THAN THE LINKS A FREED HEAP BLOCK HOLDS");
 }
 
 TEST_F(ControlTest, CursorsAreLoadedFromIdentifiersOrTakenAsHandles) {

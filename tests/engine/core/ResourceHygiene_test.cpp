@@ -28,7 +28,7 @@ void controlTreeRound(core_test::TestHost& host) {
   auto make = [&objects](intptr_t parent, int x, int y, int w, int h) {
     auto* c = new Control;
     objects.push_back(c);
-    engine::createControl(c, parent, x, y, w, h, 2, "Label");
+    engine::createControl(c, parent, x, y, w, h, engine::number(engine::TypeNumber::Label), "Label");
     engine::controlMethods().onClick(c->ref, reinterpret_cast<const void*>(&onClick), 5);
     return c;
   };
