@@ -557,11 +557,12 @@ void createStartMenuEntries() noexcept {
 }
 
 void deleteProtocolAndUninstallKeys() noexcept {
-  deleteRegistryKey(HKEY_LOCAL_MACHINE, "Software\\Classes\\tamilo\\shell\\open\\command");
-  deleteRegistryKey(HKEY_LOCAL_MACHINE, "Software\\Classes\\tamilo\\shell\\open");
-  deleteRegistryKey(HKEY_LOCAL_MACHINE, "Software\\Classes\\tamilo\\shell");
-  deleteRegistryKey(HKEY_LOCAL_MACHINE, "Software\\Classes\\tamilo\\DefaultIcon");
-  deleteRegistryKey(HKEY_LOCAL_MACHINE, "Software\\Classes\\tamilo");
+  // The machine's registration only (detection reads nothing else), the
+  // deepest key first.
+  const std::string protocol(kMachineProtocolKey, sizeof kMachineProtocolKey - 2);  // without the last '\\'
+  for (const char* key : {"\\shell\\open\\command", "\\shell\\open", "\\shell", "\\DefaultIcon", ""}) {
+    deleteRegistryKey(HKEY_LOCAL_MACHINE, (protocol + key).c_str());
+  }
   deleteRegistryKey(HKEY_LOCAL_MACHINE, kUninstallKey);
 }
 
@@ -665,13 +666,14 @@ InstallHooks& installHooks() noexcept {
 
 std::vector<RegistryWrite> protocolHandlerWrites(const std::string& installDir) noexcept {
   const std::string client = installDir + kClientExe;
+  const std::string key = kMachineProtocolKey;
   return {
-      {HKEY_LOCAL_MACHINE, "Software\\Classes\\tamilo\\", "URL:tamilo Protocol Handler"},
-      {HKEY_LOCAL_MACHINE, "Software\\Classes\\tamilo\\URL Protocol", ""},
-      {HKEY_LOCAL_MACHINE, "Software\\Classes\\tamilo\\DefaultIcon\\", client},
-      {HKEY_LOCAL_MACHINE, "Software\\Classes\\tamilo\\shell\\", ""},
-      {HKEY_LOCAL_MACHINE, "Software\\Classes\\tamilo\\shell\\open\\", ""},
-      {HKEY_LOCAL_MACHINE, "Software\\Classes\\tamilo\\shell\\open\\command\\", quoted(client) + " %1\\"},
+      {HKEY_LOCAL_MACHINE, key, "URL:tamilo Protocol Handler"},
+      {HKEY_LOCAL_MACHINE, key + "URL Protocol", ""},
+      {HKEY_LOCAL_MACHINE, key + "DefaultIcon\\", client},
+      {HKEY_LOCAL_MACHINE, key + "shell\\", ""},
+      {HKEY_LOCAL_MACHINE, key + "shell\\open\\", ""},
+      {HKEY_LOCAL_MACHINE, key + "shell\\open\\command\\", quoted(client) + " %1\\"},
   };
 }
 

@@ -83,12 +83,16 @@ void Edit::horizontalScrolled() noexcept {
   scrollGuard = false;
 }
 
-int Edit::hideSelection(std::optional<int> value) noexcept {
-  if (value && (*value != 0) != hideSelectionFlag) {
-    hideSelectionFlag = *value != 0;
-    editMethods().propertyBitsChanged(ref, TXTBIT_HIDESELECTION, hideSelectionFlag ? TXTBIT_HIDESELECTION : 0);
+int Edit::propertyFlag(bool& flag, DWORD bit, std::optional<int> value) noexcept {
+  if (value && (*value != 0) != flag) {
+    flag = *value != 0;
+    editMethods().propertyBitsChanged(ref, bit, flag ? bit : 0);
   }
-  return hideSelectionFlag ? 1 : 0;
+  return flag ? 1 : 0;
+}
+
+int Edit::hideSelection(std::optional<int> value) noexcept {
+  return propertyFlag(hideSelectionFlag, TXTBIT_HIDESELECTION, value);
 }
 
 int Edit::alignment(std::optional<int> value) noexcept {
@@ -122,11 +126,7 @@ wchar_t Edit::passwordChar(std::optional<wchar_t> value) noexcept {
 }
 
 int Edit::multiLine(std::optional<int> value) noexcept {
-  if (value && (*value != 0) != multiLineFlag) {
-    multiLineFlag = *value != 0;
-    editMethods().propertyBitsChanged(ref, TXTBIT_MULTILINE, multiLineFlag ? TXTBIT_MULTILINE : 0);
-  }
-  return multiLineFlag ? 1 : 0;
+  return propertyFlag(multiLineFlag, TXTBIT_MULTILINE, value);
 }
 
 int Edit::scrollBars(std::optional<int> value) noexcept {

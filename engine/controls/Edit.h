@@ -222,6 +222,8 @@ struct Edit : Control {
   wchar_t passwordChar(std::optional<wchar_t> value) noexcept;
   int multiLine(std::optional<int> value) noexcept;
   int scrollBars(std::optional<int> value) noexcept;
+  // A yes/no property that the text services read as one property bit.
+  int propertyFlag(bool& flag, DWORD bit, std::optional<int> value) noexcept;
   int maxLength(std::optional<int> value) noexcept;
   void caret(std::optional<ArgbColor> colour, std::optional<int> width) noexcept;
   // ANSI texts are in code page 936.
