@@ -173,7 +173,7 @@ LRESULT onNcCalcSize(HostWindow& host, LPARAM lParam) noexcept {
 // ---- Caption ----
 
 void createCaptionButtons(HostWindow& host) noexcept {
-  if (!host.captionButtonObjects) host.captionButtonObjects = new (std::nothrow) std::vector<ControlRef>;
+  if (!host.captionButtonObjects) host.captionButtonObjects.reset(new (std::nothrow) std::vector<ControlRef>);
   if (!host.captionButtonObjects) return;
   int x = contentWidth(host) + host.captionButtonOffset.x;
   for (const int kind : kCaptionKinds) {
@@ -227,32 +227,27 @@ void HostWindow::layoutCaption() noexcept {
 // ---- Window shape ----
 
 void HostWindow::buildRegions() noexcept {
-  if (windowRegion) DeleteObject(windowRegion);
-  if (clipRegion) DeleteObject(clipRegion);
-  windowRegion = nullptr;
-  clipRegion = nullptr;
-  if (clipRegionPlus) Gdiplus::DllExports::GdipDeleteRegion(clipRegionPlus);
-  clipRegionPlus = nullptr;
+  clipRegionPlus.reset();
 
   const RECT& r = contentRect;
   const int d = cornerDiameter;
   if (d > 0) {
-    windowRegion = CreateRoundRectRgn(r.left, r.top, r.right + 1, r.bottom + 1, d, d);
+    windowRegion.reset(CreateRoundRectRgn(r.left, r.top, r.right + 1, r.bottom + 1, d, d));
   } else {
-    windowRegion = CreateRectRgn(r.left, r.top, r.right, r.bottom);
+    windowRegion.reset(CreateRectRgn(r.left, r.top, r.right, r.bottom));
   }
 
   if (!hasBorder) {
-    clipRegion = CreateRectRgn(0, 0, 0, 0);
+    clipRegion.reset(CreateRectRgn(0, 0, 0, 0));
     if (clipRegion && windowRegion) CombineRgn(clipRegion, windowRegion, nullptr, RGN_COPY);
   } else if (d > 0) {
     const int inner = std::max(d - 3, 1);
-    clipRegion = CreateRoundRectRgn(r.left + 1, r.top + 1, r.right, r.bottom, inner, inner);
+    clipRegion.reset(CreateRoundRectRgn(r.left + 1, r.top + 1, r.right, r.bottom, inner, inner));
   } else {
-    clipRegion = CreateRectRgn(r.left + 1, r.top + 1, r.right - 1, r.bottom - 1);
+    clipRegion.reset(CreateRectRgn(r.left + 1, r.top + 1, r.right - 1, r.bottom - 1));
   }
 
-  if (clipRegion) clipRegionPlus = regionFromHrgn(clipRegion).release();  // the record owns it until tear-down
+  if (clipRegion) clipRegionPlus.reset(regionFromHrgn(clipRegion).release());
 }
 
 }  // namespace engine

@@ -177,23 +177,6 @@ void composeWholeList(HDC hdc, const RECT& area, int originX, int originY, Contr
   }
 }
 
-void makeBuffer(int width, int height, HDC& dc, HBITMAP& bitmap) noexcept {
-  releaseSurface(dc, bitmap);
-  Surface surface = Surface::make(width, height);
-  surface.release(dc, bitmap);  // the window record owns them until tear-down
-}
-
-void remakeWindowBuffers(HostWindow& host) noexcept {
-  deleteGraphics(host.backGraphics);
-  makeBuffer(host.clientSize.cx, host.clientSize.cy, host.backgroundDC, host.backgroundBitmap);
-  makeBuffer(host.clientSize.cx, host.clientSize.cy, host.backDC, host.backBitmap);
-  if (GraphicsPtr g = makeGraphics(host.backDC)) {
-    gdip::GdipSetCompositingQuality(g.get(), static_cast<Gdiplus::CompositingQuality>(1));
-    gdip::GdipSetSmoothingMode(g.get(), static_cast<Gdiplus::SmoothingMode>(3));
-    host.backGraphics = g.release();  // owned by the record until tear-down
-  }
-}
-
 // After a restore to the same size the minimise button still shows its
 // pressed look; it is repainted once without a fade.
 void repaintMinimizeButton(HostWindow& host) noexcept {
@@ -297,7 +280,7 @@ void presentWholeWindow(HostWindow& host) noexcept {
       if (copy) DeleteObject(copy);
     }
   } else if (host.blurBehind == 1) {
-    helper::call(helper::Ordinal::SetBlurBehind, {helper::arg(host.hwnd), helper::arg(host.windowRegion),
+    helper::call(helper::Ordinal::SetBlurBehind, {helper::arg(host.hwnd), helper::arg(host.windowRegion.get()),
                                                   static_cast<intptr_t>(host.layeredAlpha)});
   }
   presentRect(host, RECT{0, 0, host.clientSize.cx, host.clientSize.cy});
@@ -335,7 +318,7 @@ void resizeHostWindow(HostWindow& host, WPARAM sizeType, LPARAM clientSize) noex
   const RECT& m = host.contentMargins;
   host.contentRect = {m.left, m.top, width + m.right, height + m.bottom};
   host.buildRegions();
-  remakeWindowBuffers(host);
+  host.remakeBuffers();
   ControlRef current = host.firstChild;
   while (Control* c = Control::fromRef(current)) {
     const ControlRef next = c->nextSibling;

@@ -36,24 +36,18 @@ HANDLE heap() noexcept {
   return h ? h : GetProcessHeap();
 }
 
+// A zeroed block of the process heap held by one of the record's fields.
 template <class T>
-T* heapNew() noexcept {
-  return static_cast<T*>(HeapAlloc(heap(), HEAP_ZERO_MEMORY, sizeof(T)));
-}
-
-template <class T>
-void heapFree(T*& block) noexcept {
-  if (block) HeapFree(heap(), 0, block);
-  block = nullptr;
+void heapNew(HeapBlock<T>& field) noexcept {
+  field.reset(static_cast<T*>(HeapAlloc(heap(), HEAP_ZERO_MEMORY, sizeof(T))));
 }
 
 bool nearlyEqual(double a, double b) noexcept { return std::fabs(a - b) < 1e-7; }
 
 // Makes a surface and hands its handles to a record's fields.
-void makeBuffer(int width, int height, HDC& dc, HBITMAP& bitmap) noexcept {
+void makeBuffer(int width, int height, OwnedDc& dc, OwnedHbitmap& bitmap) noexcept {
   releaseSurface(dc, bitmap);
-  Surface surface = Surface::make(width, height);
-  surface.release(dc, bitmap);  // the window record owns them until tear-down
+  Surface::make(width, height).release(dc, bitmap);
 }
 
 ControlRef findById(ControlRef last, int controlId) noexcept {
@@ -181,8 +175,7 @@ int HostWindow::attachWindow(HWND window, const AttachOptions& options) noexcept
   cornerDiameter = corner;
   backgroundColor = color;
 
-  heapFree(trackInfo);
-  trackInfo = heapNew<TRACKMOUSEEVENT>();
+  heapNew(trackInfo);
   if (trackInfo) *trackInfo = {sizeof(TRACKMOUSEEVENT), TME_LEAVE, hwnd, 0};
 
   helper::addWindowStyle(hwnd, WS_POPUP, false);
@@ -197,14 +190,7 @@ int HostWindow::attachWindow(HWND window, const AttachOptions& options) noexcept
   RECT windowRect{};
   GetWindowRect(hwnd, &windowRect);
   clientSize = {windowRect.right - windowRect.left, windowRect.bottom - windowRect.top};
-  makeBuffer(clientSize.cx, clientSize.cy, backgroundDC, backgroundBitmap);
-  makeBuffer(clientSize.cx, clientSize.cy, backDC, backBitmap);
-  deleteGraphics(backGraphics);
-  if (GraphicsPtr g = makeGraphics(backDC)) {
-    gdip::GdipSetCompositingQuality(g.get(), static_cast<Gdiplus::CompositingQuality>(1));
-    gdip::GdipSetSmoothingMode(g.get(), static_cast<Gdiplus::SmoothingMode>(3));
-    backGraphics = g.release();  // owned by the record until tear-down
-  }
+  remakeBuffers();
 
   tooltipHwnd = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, TTS_ALWAYSTIP | TTS_NOPREFIX, 0, 0, 0, 0, nullptr,
                                 nullptr, nullptr, nullptr);
@@ -212,14 +198,13 @@ int HostWindow::attachWindow(HWND window, const AttachOptions& options) noexcept
     SetWindowPos(tooltipHwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     SendMessageW(tooltipHwnd, TTM_SETMAXTIPWIDTH, 0, 1024);
   }
-  heapFree(toolInfo);
-  toolInfo = heapNew<TOOLINFOA>();
+  heapNew(toolInfo);
   if (toolInfo) {
     toolInfo->cbSize = TTTOOLINFOA_V2_SIZE;
     toolInfo->uFlags = TTF_SUBCLASS | TTF_TRANSPARENT | TTF_PARSELINKS;
     toolInfo->hwnd = hwnd;
     toolInfo->uId = static_cast<UINT_PTR>(ref);
-    if (tooltipHwnd) SendMessageA(tooltipHwnd, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(toolInfo));
+    if (tooltipHwnd) SendMessageA(tooltipHwnd, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(toolInfo.get()));
   }
 
   SetPropA(hwnd, kHostProperty, reinterpret_cast<HANDLE>(ref));
@@ -275,33 +260,43 @@ void HostWindow::tearDown() noexcept {
 }
 
 void HostWindow::releaseMembers() noexcept {
-  heapFree(toolInfo);
-  heapFree(trackInfo);
-  heapFree(closeAnimation);
-  HostWindow* source = fromWindow(backgroundSource);
-  if (backgroundPicture && !(source && source->backgroundPicture == backgroundPicture)) {
-    gdip::GdipDisposeImage(backgroundPicture);
-  }
-  backgroundPicture = nullptr;
-  if (windowRegion) DeleteObject(windowRegion);
-  if (clipRegion) DeleteObject(clipRegion);
-  windowRegion = nullptr;
-  clipRegion = nullptr;
-  if (clipRegionPlus) gdip::GdipDeleteRegion(clipRegionPlus);
-  clipRegionPlus = nullptr;
-  deleteGraphics(backGraphics);
+  toolInfo.reset();
+  trackInfo.reset();
+  closeAnimation.reset();
+  backgroundPicture.reset();
+  windowRegion.reset();
+  clipRegion.reset();
+  clipRegionPlus.reset();
+  // The Graphics before its DC, and each DC before the bitmap selected into it.
+  backGraphics.reset();
   releaseSurface(backDC, backBitmap);
   releaseSurface(backgroundDC, backgroundBitmap);
-  delete accessKeys;
-  accessKeys = nullptr;
-  delete borderColors;
-  borderColors = nullptr;
-  if (captionButtonObjects) {
-    for (const ControlRef button : *captionButtonObjects) helper::destroyObject(button);
-    delete captionButtonObjects;
-    captionButtonObjects = nullptr;
-  }
+  accessKeys.reset();
+  borderColors.reset();
+  captionButtonObjects.reset();
   wndProcThunk = nullptr;
+}
+
+HostWindow::~HostWindow() { releaseMembers(); }
+
+void HostWindow::remakeBuffers() noexcept {
+  backGraphics.reset();
+  makeBuffer(clientSize.cx, clientSize.cy, backgroundDC, backgroundBitmap);
+  makeBuffer(clientSize.cx, clientSize.cy, backDC, backBitmap);
+  if (GraphicsPtr g = makeGraphics(backDC)) {
+    gdip::GdipSetCompositingQuality(g.get(), static_cast<Gdiplus::CompositingQuality>(1));
+    gdip::GdipSetSmoothingMode(g.get(), static_cast<Gdiplus::SmoothingMode>(3));
+    backGraphics.reset(g.release());
+  }
+}
+
+void HeapBlockFree::operator()(void* block) const noexcept { HeapFree(heap(), 0, block); }
+void HrgnFree::operator()(HRGN region) const noexcept { DeleteObject(region); }
+void PictureFree::operator()(Gdiplus::GpImage* picture) const noexcept { gdip::GdipDisposeImage(picture); }
+void PlusRegionFree::operator()(Gdiplus::GpRegion* region) const noexcept { gdip::GdipDeleteRegion(region); }
+void CaptionButtonsFree::operator()(std::vector<ControlRef>* buttons) const noexcept {
+  for (const ControlRef button : *buttons) helper::destroyObject(button);
+  delete buttons;
 }
 
 // ---- The window procedure ----
@@ -427,7 +422,7 @@ LRESULT HostWindow::onRoute(WPARAM wParam, LPARAM lParam, bool& handled) noexcep
   auto* block = reinterpret_cast<RouteBlock*>(lParam);
   if (!block) return 0;
   const RouteBlock routed = *block;
-  heapFree(block);
+  HeapBlockFree{}(block);
   handled = true;
   return dispatchToControl(static_cast<ControlRef>(wParam), static_cast<UINT>(routed.message),
                            static_cast<WPARAM>(routed.wParam), static_cast<LPARAM>(routed.lParam));
@@ -699,7 +694,7 @@ intptr_t HostWindow::showWindowAnimated(const intptr_t* effect, size_t count) no
 }
 
 void HostWindow::setCloseAnimation(const intptr_t (&values)[8]) noexcept {
-  if (!closeAnimation) closeAnimation = heapNew<CloseAnimation>();
+  if (!closeAnimation) heapNew(closeAnimation);
   if (closeAnimation) std::copy_n(values, 8, closeAnimation->values);
 }
 

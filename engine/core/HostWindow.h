@@ -10,6 +10,7 @@
 #include <commctrl.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "engine/core/ControlRef.h"
 #include "engine/services/Geometry.h"
 #include "engine/services/ObjectHeader.h"
+#include "engine/services/OwnedHandle.h"
 
 namespace Gdiplus {
 class GpGraphics;
@@ -69,6 +71,31 @@ struct CloseAnimation {
   intptr_t values[8];
 };
 
+// What the window record's owning fields free with. The small records the
+// system reads (tool and mouse-tracking information) live on the process
+// heap; the caption buttons are helper-library objects.
+struct HeapBlockFree {
+  void operator()(void* block) const noexcept;
+};
+struct HrgnFree {
+  void operator()(HRGN region) const noexcept;
+};
+struct PictureFree {
+  void operator()(Gdiplus::GpImage* picture) const noexcept;
+};
+struct PlusRegionFree {
+  void operator()(Gdiplus::GpRegion* region) const noexcept;
+};
+struct CaptionButtonsFree {
+  void operator()(std::vector<ControlRef>* buttons) const noexcept;
+};
+template <class T>
+using HeapBlock = Owned<T*, HeapBlockFree>;
+using OwnedHrgn = Owned<HRGN, HrgnFree>;
+using OwnedPicture = Owned<Gdiplus::GpImage*, PictureFree>;
+using OwnedPlusRegion = Owned<Gdiplus::GpRegion*, PlusRegionFree>;
+using CaptionButtonList = Owned<std::vector<ControlRef>*, CaptionButtonsFree>;
+
 struct HostWindow {
   static constexpr RefKind kRefKind = RefKind::HostWindow;
 
@@ -90,27 +117,29 @@ struct HostWindow {
   int sizeBox = 0;
   HostWindow* selfPtr = nullptr;
   int movable = 0;
-  HRGN windowRegion = nullptr;
+  OwnedHrgn windowRegion;
   int blurBehind = 0;
-  CloseAnimation* closeAnimation = nullptr;  // process heap
+  HeapBlock<CloseAnimation> closeAnimation;
   ControlRef focusedControl = 0;
   ControlRef hoveredControl = 0;
   ControlRef capturedControl = 0;
   int pressed = 0;
   int ready = 0;
-  Gdiplus::GpImage* backgroundPicture = nullptr;
+  // Only the window's own picture: a window with a background source draws
+  // the source's picture while it paints and keeps no pointer to it.
+  OwnedPicture backgroundPicture;
   uint32_t backgroundColor = 0;
-  HDC backDC = nullptr;
-  HBITMAP backBitmap = nullptr;
+  OwnedDc backDC;
+  OwnedHbitmap backBitmap;
   int hoverPoint = 0;
-  Gdiplus::GpGraphics* backGraphics = nullptr;
-  HDC backgroundDC = nullptr;
-  HBITMAP backgroundBitmap = nullptr;
+  OwnedGraphics backGraphics;
+  OwnedDc backgroundDC;
+  OwnedHbitmap backgroundBitmap;
   ControlRef firstTabControl = 0;
   ControlRef firstChild = 0;
   ControlRef lastChild = 0;
   intptr_t windowTheme = 0;
-  TRACKMOUSEEVENT* trackInfo = nullptr;  // process heap
+  HeapBlock<TRACKMOUSEEVENT> trackInfo;
   ControlRef focusFrameControl = 0;
   RectF backgroundGrid;
   SIZE clientSize{};
@@ -123,19 +152,19 @@ struct HostWindow {
   ControlRef pressTarget = 0;
   int escapeCloses = 0;
   POINT captionButtonOffset{};
-  TOOLINFOA* toolInfo = nullptr;  // process heap
-  HRGN clipRegion = nullptr;
+  HeapBlock<TOOLINFOA> toolInfo;
+  OwnedHrgn clipRegion;
   EventTable events;
-  Gdiplus::GpRegion* clipRegionPlus = nullptr;
+  OwnedPlusRegion clipRegionPlus;
   intptr_t helperObject = 0;
-  std::vector<AccessKey>* accessKeys = nullptr;
-  std::vector<ControlRef>* captionButtonObjects = nullptr;
+  std::unique_ptr<std::vector<AccessKey>> accessKeys;
+  CaptionButtonList captionButtonObjects;
   ControlRef titleControl = 0;
   ControlRef iconControl = 0;
   int tracking = 0;
   int sizingCursorShown = 0;
   int captionInset = 0;
-  std::vector<uint32_t>* borderColors = nullptr;
+  std::unique_ptr<std::vector<uint32_t>> borderColors;
   POINT backgroundOffset{};
   int everActivated = 0;
   void* trayData = nullptr;
@@ -149,6 +178,12 @@ struct HostWindow {
   // A new unattached object on the heap; nullptr when memory ran out. Freed
   // with its method table's release.
   [[nodiscard]] static HostWindow* make() noexcept;
+  HostWindow() noexcept = default;
+  HostWindow(const HostWindow&) = delete;
+  HostWindow& operator=(const HostWindow&) = delete;
+  // Frees the members in the order the tear-down does (a DC before the
+  // bitmap selected into it), whichever way the object goes.
+  ~HostWindow();
   // The live object `ref` names, or nullptr.
   [[nodiscard]] static HostWindow* fromRef(ControlRef ref) noexcept;
   // The engine object of a window (through "Ex_Wnd_Control"), or nullptr.
@@ -164,6 +199,9 @@ struct HostWindow {
   LRESULT hostWindowProc(UINT message, WPARAM wParam, LPARAM lParam) noexcept;
   void tearDown() noexcept;
   void buildRegions() noexcept;
+  // The back buffer, the background buffer and the back buffer's Graphics,
+  // made again at the client size.
+  void remakeBuffers() noexcept;
   // 1 when attached; 0 when `window` is not a window or already this object's.
   int attachWindow(HWND window, const AttachOptions& options) noexcept;
   // 1 when a control with that id exists and the routine was registered on it.

@@ -373,7 +373,7 @@ LRESULT HostWindow::keyDown(WPARAM wParam, LPARAM lParam) noexcept {
 int HostWindow::setAccessKey(ControlRef control, int character) noexcept {
   if (!accessKeys) {
     if (!character) return 0;
-    accessKeys = new (std::nothrow) std::vector<AccessKey>;
+    accessKeys.reset(new (std::nothrow) std::vector<AccessKey>);
     if (!accessKeys) return 0;
   }
   for (auto entry = accessKeys->begin(); entry != accessKeys->end(); ++entry) {

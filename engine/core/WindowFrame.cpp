@@ -175,7 +175,7 @@ void HostWindow::applyTheme(intptr_t ownerTheme, const void* package, const void
 
   if (cornerDiameter == -1) cornerDiameter = themeNumber(windowTheme, element, "rectround");
 
-  if (!borderColors) borderColors = new (std::nothrow) std::vector<uint32_t>;
+  if (!borderColors) borderColors.reset(new (std::nothrow) std::vector<uint32_t>);
   if (borderColors) {
     *borderColors = colors.empty() ? parseColorList(themeText(windowTheme, element, "crborder")) : colors;
     hasBorder = borderColors->empty() ? 0 : 1;
@@ -213,13 +213,17 @@ void HostWindow::applyTheme(intptr_t ownerTheme, const void* package, const void
 void HostWindow::paintWindowFrame(Gdiplus::GpImage* picture, int color, int mode) noexcept {
   ready = 0;
 
+  // A picture handed in is this window's from now on, even where a
+  // background source's picture is drawn instead.
   HostWindow* source = backgroundSource ? fromWindow(backgroundSource) : nullptr;
-  if (source && source != this) {
-    backgroundPicture = source->backgroundPicture;  // the source keeps it
+  if (source == this) source = nullptr;
+  if (picture && picture != backgroundPicture) backgroundPicture.reset(picture);
+  // The source's picture is only borrowed for this paint: the source may
+  // change or free it afterwards.
+  GpImage* const shown = source ? source->backgroundPicture.get() : backgroundPicture.get();
+  if (source) {
     backgroundColor = source->backgroundColor;
-  } else if (picture && picture != backgroundPicture) {
-    disposeImage(&backgroundPicture);
-    backgroundPicture = picture;
+  } else if (picture) {
     backgroundColor = averageColor(backDC, picture);
     const bool all = backgroundFillType == 2;
     const bool topLeft = backgroundFillType == 0;
@@ -242,12 +246,11 @@ void HostWindow::paintWindowFrame(Gdiplus::GpImage* picture, int color, int mode
   setClipRegion(g, shapePlus.get());
   clearGraphics(g, toArgb(backgroundColor, static_cast<uint32_t>(alpha)));
 
-  if (backgroundPicture) {
+  if (shown) {
     const RectF dest = backgroundFillType == 0
-                           ? rectFromInts(backgroundOffset.x, backgroundOffset.y, imageWidth(backgroundPicture),
-                                          imageHeight(backgroundPicture))
+                           ? rectFromInts(backgroundOffset.x, backgroundOffset.y, imageWidth(shown), imageHeight(shown))
                            : rectFOf(contentRect);
-    drawImagePart(g, backgroundPicture, std::nullopt, dest, static_cast<FillType>(backgroundFillType),
+    drawImagePart(g, shown, std::nullopt, dest, static_cast<FillType>(backgroundFillType),
                   backgroundGrid, alpha, 0, 0.25f, globals().imageAttributes);
   }
 

@@ -252,12 +252,6 @@ TEST(BuildRegions, SquareAndRoundedShapesWithAndWithoutBorder) {
     const HRGN before = host.windowRegion;
     host.buildRegions();
     EXPECT_EQ(GetRgnBox(before, &box), 0);
-    DeleteObject(host.windowRegion);
-    DeleteObject(host.clipRegion);
-    Gdiplus::DllExports::GdipDeleteRegion(host.clipRegionPlus);
-    host.windowRegion = nullptr;
-    host.clipRegion = nullptr;
-    host.clipRegionPlus = nullptr;
   }
 }
 

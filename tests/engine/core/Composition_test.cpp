@@ -426,8 +426,7 @@ TEST_F(CompositionTest, PresentingANonLayeredWindowGivesTheSystemACopyOfTheWindo
   Window window(-1);
   HostWindow& host = window.host();
   // Attaching built a shape of its own; this test's shape replaces it.
-  if (host.windowRegion) DeleteObject(host.windowRegion);
-  host.windowRegion = CreateRectRgn(kMargin, kMargin, 300 - kMargin, 200 - kMargin);
+  host.windowRegion.reset(CreateRectRgn(kMargin, kMargin, 300 - kMargin, 200 - kMargin));
   host.ready = 0;
   host.presentWindow();
   EXPECT_EQ(host.ready, 1);
@@ -459,7 +458,7 @@ TEST_F(CompositionTest, ResizingTheHostRemakesItsBuffersAndReanchorsTheControls)
   SetWindowPos(window.test.hwnd, nullptr, 0, 0, 400, 260, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   EXPECT_EQ(host.clientSize.cx, 400);
   EXPECT_EQ(host.clientSize.cy, 260);
-  for (HBITMAP b : {host.backBitmap, host.backgroundBitmap}) {
+  for (HBITMAP b : {host.backBitmap.get(), host.backgroundBitmap.get()}) {
     const SIZE size = engine::surfaceSize(b);
     EXPECT_EQ(size.cx, 400);
     EXPECT_EQ(size.cy, 260);

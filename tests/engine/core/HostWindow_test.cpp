@@ -87,7 +87,7 @@ TEST_F(HostWindowTest, AttachingFillsTheRecordAndSubclassesTheWindow) {
   EXPECT_NE(host->events, nullptr);
 
   // Both buffers are 32-bit top-down DIB sections of the window's size.
-  for (HDC dc : {host->backDC, host->backgroundDC}) {
+  for (HDC dc : {host->backDC.get(), host->backgroundDC.get()}) {
     DIBSECTION dib{};
     ASSERT_EQ(GetObjectW(GetCurrentObject(dc, OBJ_BITMAP), sizeof dib, &dib), static_cast<int>(sizeof dib));
     EXPECT_EQ(dib.dsBm.bmBitsPixel, 32);

@@ -380,6 +380,44 @@ TEST(WindowFrame, BackgroundPictureWithItsFillTypes) {
   }
 }
 
+// An owned window draws its owner's current picture while it paints and
+// keeps no pointer to it: the owner may change or free the picture later.
+TEST(WindowFrame, AnOwnedWindowBorrowsItsOwnersPictureOnlyWhilePainting) {
+  constexpr uint32_t kRed = 0xFFFF0000u;
+  constexpr uint32_t kBlue = 0xFF0000FFu;
+  const HWND ownerWindow = CreateWindowExW(0, core_test::EngineEnvironment::kClassName, L"", WS_POPUP, 0, 0, kWidth,
+                                           kHeight, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  HostWindow* ownerHost = HostWindow::make();
+  engine::AttachOptions ownerOptions = layeredWhite();
+  ownerOptions.fillType = 1;
+  ownerOptions.backgroundPicture = solidPicture(40, 30, kRed).release();
+  ASSERT_EQ(ownerHost->attachWindow(ownerWindow, ownerOptions), 1);
+  {
+    engine::AttachOptions ownedOptions = layeredWhite();
+    ownedOptions.fillType = 1;
+    ownedOptions.owner = ownerWindow;
+    FrameHost owned(ownedOptions, kWidth, kHeight, ownerWindow);
+    ASSERT_EQ(owned.attached, 1);
+    const RECT content = owned.host->contentRect;
+    const POINT middle{(content.left + content.right) / 2, (content.top + content.bottom) / 2};
+    EXPECT_EQ(owned.at(middle.x, middle.y).value, kRed);
+    EXPECT_EQ(owned.host->backgroundPicture.get(), nullptr) << "the owner's picture is not kept";
+
+    // A new picture (the red one is freed) on a white background.
+  ownerHost->paintWindowFrame(solidPicture(40, 30, kBlue).release(), 0xFFFFFF, -1);
+    owned.host->paintWindowFrame(nullptr, -1, -1);
+    EXPECT_EQ(owned.at(middle.x, middle.y).value, kBlue);
+
+    // The owner's engine object goes (its window stays), and its picture with it.
+    ownerHost->header.methods->release(ownerHost);
+    owned.host->paintWindowFrame(nullptr, -1, -1);
+    const uint32_t left = owned.at(middle.x, middle.y).value;
+    EXPECT_NE(left, kBlue) << "drawn from a freed picture";
+    EXPECT_EQ(left, kOpaqueWhite) << "the owned window's own colour";
+  }
+  DestroyWindow(ownerWindow);
+}
+
 namespace {
 
 struct PainterCall {
