@@ -250,13 +250,7 @@ LRESULT Control::onDestroyMessage() noexcept {
 Control::~Control() { releaseResources(); }
 
 void Control::releaseResources() noexcept {
-  const HCURSOR defaultCursor = globals().defaultCursor;
-  if (cursor && cursor != defaultCursor) DestroyCursor(cursor);
-  if (pressCursorHandle && pressCursorHandle != defaultCursor && pressCursorHandle != cursor) {
-    DestroyCursor(pressCursorHandle);
-  }
-  cursor = nullptr;
-  pressCursorHandle = nullptr;
+  releaseCursors(cursor, pressCursorHandle);
   releaseSurface(snapshotDC, snapshotBitmap);
   fontHandle.reset();
   // The Graphics before the surface it draws on.

@@ -54,6 +54,11 @@ inline HCURSOR systemCursor(intptr_t id) noexcept {
   return LoadCursorW(nullptr, MAKEINTRESOURCEW(static_cast<WORD>(id)));
 }
 
+// Frees the two cursors of a control and clears both fields. A system cursor
+// is shared by every program and the engine's default cursors by every
+// control, so neither is destroyed; a cursor held in both fields is destroyed once.
+void releaseCursors(HCURSOR& normal, HCURSOR& press) noexcept;
+
 inline int currentTextRenderingHint(Gdiplus::GpGraphics* graphics) noexcept {
   Gdiplus::TextRenderingHint hint = Gdiplus::TextRenderingHintSystemDefault;
   if (graphics) Gdiplus::DllExports::GdipGetTextRenderingHint(graphics, &hint);

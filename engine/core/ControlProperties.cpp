@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Composition.h"
@@ -316,12 +317,41 @@ int Control::setTimer(int intervalMs) noexcept {
 
 void Control::setCursors(intptr_t normal, bool normalIsHandle, std::optional<intptr_t> press,
                          bool pressIsHandle) noexcept {
-  cursor = normalIsHandle ? reinterpret_cast<HCURSOR>(normal) : systemCursor(normal);
-  if (!press) {
-    pressCursorHandle = cursor;
-    return;
+  const HCURSOR newNormal = normalIsHandle ? reinterpret_cast<HCURSOR>(normal) : systemCursor(normal);
+  const HCURSOR newPress =
+      !press ? newNormal : pressIsHandle ? reinterpret_cast<HCURSOR>(*press) : systemCursor(*press);
+  // The cursors given before are freed, unless they are given again.
+  HCURSOR oldNormal = std::exchange(cursor, newNormal);
+  HCURSOR oldPress = std::exchange(pressCursorHandle, newPress);
+  if (oldNormal == newNormal || oldNormal == newPress) oldNormal = nullptr;
+  if (oldPress == newNormal || oldPress == newPress) oldPress = nullptr;
+  releaseCursors(oldNormal, oldPress);
+}
+
+namespace {
+
+bool isSystemCursor(HCURSOR cursor) noexcept {
+  // The identifiers of the system's cursors (IDC_ARROW to IDC_PERSON).
+  constexpr std::pair<int, int> kRanges[] = {{32512, 32517}, {32640, 32651}, {32671, 32672}};
+  for (const auto& [first, last] : kRanges) {
+    for (int id = first; id <= last; ++id) {
+      if (systemCursor(id) == cursor) return true;
+    }
   }
-  pressCursorHandle = pressIsHandle ? reinterpret_cast<HCURSOR>(*press) : systemCursor(*press);
+  return false;
+}
+
+bool ownsCursor(HCURSOR cursor) noexcept {
+  return cursor && cursor != globals().defaultCursor && cursor != globals().pressCursor && !isSystemCursor(cursor);
+}
+
+}  // namespace
+
+void control_parts::releaseCursors(HCURSOR& normal, HCURSOR& press) noexcept {
+  if (press != normal && ownsCursor(press)) DestroyCursor(press);
+  if (ownsCursor(normal)) DestroyCursor(normal);
+  normal = nullptr;
+  press = nullptr;
 }
 
 // ---- Alpha ----

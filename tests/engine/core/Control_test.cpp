@@ -814,6 +814,44 @@ TEST_F(ControlTest, CursorsAreLoadedFromIdentifiersOrTakenAsHandles) {
   EXPECT_EQ(c->pressCursorHandle, hand);
 }
 
+// A cursor handed over as a handle is the control's: freed when replaced or
+// when the control goes. The system's shared cursors are never destroyed.
+TEST_F(ControlTest, OwnCursorsAreFreedAndSharedOnesKept) {
+  const auto alive = [](HCURSOR cursor) {
+    ICONINFO info{};
+    if (!GetIconInfo(cursor, &info)) return false;
+    if (info.hbmMask) DeleteObject(info.hbmMask);
+    if (info.hbmColor) DeleteObject(info.hbmColor);
+    return true;
+  };
+  const auto madeCursor = [] {
+    const BYTE and_mask[4 * 32] = {};
+    const BYTE xor_mask[4 * 32] = {};
+    return CreateCursor(GetModuleHandleW(nullptr), 0, 0, 32, 32, and_mask, xor_mask);
+  };
+  const HCURSOR hand = LoadCursorW(nullptr, MAKEINTRESOURCEW(32649));
+  const HCURSOR first = madeCursor();
+  const HCURSOR second = madeCursor();
+  ASSERT_TRUE(first && second);
+
+  RecordingControl* c = pool.make(host.parentArg(), 0, 0, 20, 20);
+  c->setCursors(reinterpret_cast<intptr_t>(first), true, std::nullopt, false);
+  c->setCursors(reinterpret_cast<intptr_t>(first), true, reinterpret_cast<intptr_t>(second), true);
+  EXPECT_TRUE(alive(first)) << "given again, so kept";
+  c->setCursors(32649, false, reinterpret_cast<intptr_t>(second), true);
+  EXPECT_FALSE(alive(first)) << "replaced";
+  EXPECT_TRUE(alive(second));
+  c->destroy();
+  EXPECT_FALSE(alive(second)) << "freed with its control";
+  EXPECT_TRUE(alive(hand));
+  EXPECT_EQ(LoadCursorW(nullptr, MAKEINTRESOURCEW(32649)), hand);
+
+  RecordingControl* d = pool.make(host.parentArg(), 0, 0, 20, 20);
+  d->setCursors(32649, false, 32649, false);
+  d->destroy();
+  EXPECT_TRUE(alive(hand)) << "a system cursor outlives the controls that show it";
+}
+
 int timerRoutineCalls = 0;
 void CALLBACK countingTimer(HWND, UINT, UINT_PTR, DWORD) { ++timerRoutineCalls; }
 
