@@ -119,7 +119,7 @@ void labelAlign(const Target& t, std::string_view v) noexcept { t.table<LabelMet
 void labelVAlign(const Target& t, std::string_view v) noexcept { t.table<LabelMethods>().verticalAlign(t.ref, values::alignment(v)); }
 void labelMultiLine(const Target& t, std::string_view v) noexcept { t.table<LabelMethods>().multiLine(t.ref, values::flag(v)); }
 void labelBorder(const Target& t, std::string_view v) noexcept {
-  t.table<LabelMethods>().borderStyle(t.ref, static_cast<uint32_t>(values::integer(v)));
+  t.table<LabelMethods>().borderStyle(t.ref, values::bits(v));
 }
 void labelAutoContrast(const Target& t, std::string_view v) noexcept { t.table<LabelMethods>().autoContrast(t.ref, values::flag(v)); }
 void labelTrimming(const Target& t, std::string_view v) noexcept { t.table<LabelMethods>().trimming(t.ref, values::integer(v)); }
@@ -202,7 +202,7 @@ void boxPicture(const Target& t, std::string_view v) noexcept {
 void boxAnimate(const Target& t, std::string_view v) noexcept { t.table<ImageBoxMethods>().animate(t.ref, values::flag(v)); }
 void boxBackColor(const Target& t, std::string_view v) noexcept { t.table<ImageBoxMethods>().backColor(t.ref, values::colour(v)); }
 void boxBorder(const Target& t, std::string_view v) noexcept {
-  t.table<ImageBoxMethods>().borderStyle(t.ref, static_cast<uint32_t>(values::integer(v)));
+  t.table<ImageBoxMethods>().borderStyle(t.ref, values::bits(v));
 }
 void boxDrawMode(const Target& t, std::string_view v) noexcept { t.table<ImageBoxMethods>().drawMode(t.ref, values::integer(v)); }
 void boxGrid(const Target& t, std::string_view v) noexcept {

@@ -118,9 +118,9 @@ int createControlsFromNode(HostWindow& window, IDispatch* node, ControlRef paren
   return made;
 }
 
-HWND loadWindowFromDescription(HostWindow& window, std::string_view xml, HWND parent) noexcept {
-  XmlDocument document;
-  if (!document.loadText(xml)) return nullptr;
+namespace {
+
+HWND buildWindow(HostWindow& window, const XmlDocument& document, HWND parent) noexcept {
   const DispatchPtr root = document.rootElement();
   if (!root) return nullptr;
   const WindowAttributes a(root);
@@ -168,11 +168,34 @@ HWND loadWindowFromDescription(HostWindow& window, std::string_view xml, HWND pa
   return hwnd;
 }
 
+void buildControls(HostWindow& window, const XmlDocument& document) noexcept {
+  const DispatchPtr root = document.rootElement();
+  if (root && window.hwnd) createControlsFromNode(window, root, 0, 0);
+}
+
+}  // namespace
+
+HWND loadWindowFromDescription(HostWindow& window, std::string_view xml, HWND parent) noexcept {
+  XmlDocument document;
+  return document.loadText(xml) ? buildWindow(window, document, parent) : nullptr;
+}
+
+HWND loadWindowFromDescriptionFile(HostWindow& window, const char* path, HWND parent) noexcept {
+  XmlDocument document;
+  return document.loadFile(path) ? buildWindow(window, document, parent) : nullptr;
+}
+
 int loadControlsFromDescription(HostWindow& window, std::string_view xml) noexcept {
   XmlDocument document;
   if (!document.loadText(xml)) return 0;
-  const DispatchPtr root = document.rootElement();
-  if (root && window.hwnd) createControlsFromNode(window, root, 0, 0);
+  buildControls(window, document);
+  return 1;
+}
+
+int loadControlsFromDescriptionFile(HostWindow& window, const char* path) noexcept {
+  XmlDocument document;
+  if (!document.loadFile(path)) return 0;
+  buildControls(window, document);
   return 1;
 }
 

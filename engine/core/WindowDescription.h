@@ -27,6 +27,11 @@ HWND loadWindowFromDescription(HostWindow& window, std::string_view xml, HWND pa
 // text loaded, 0 when it is not well-formed XML.
 int loadControlsFromDescription(HostWindow& window, std::string_view xml) noexcept;
 
+// The same from a description file (read by the XML object, so that the
+// file's own encoding declaration holds); `path` is ANSI.
+HWND loadWindowFromDescriptionFile(HostWindow& window, const char* path, HWND parent) noexcept;
+int loadControlsFromDescriptionFile(HostWindow& window, const char* path) noexcept;
+
 // Builds the controls of every element below `node`, under the control
 // `parent` (0: directly in the window), `depth` levels below the root, down
 // to `maxDepth` levels. Returns the number of controls made.

@@ -106,6 +106,13 @@ namespace engine::attribute_values {
   return 0xFF000000u | (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF);
 }
 
+// A 32-bit value written as a colour ("#...") or as a decimal integer.
+[[nodiscard]] inline uint32_t bits(std::string_view text) noexcept {
+  text = trim(text);
+  if (!text.empty() && text.front() == '#') return colour(text);
+  return static_cast<uint32_t>(integer(text));
+}
+
 [[nodiscard]] inline int alignment(std::string_view text) noexcept {
   text = trim(text);
   for (std::string_view name : {"left", "top", "near"}) {
