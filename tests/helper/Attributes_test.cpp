@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -231,4 +232,34 @@ TEST(Attributes, ControlsFromAttributesAreFreedWithTheirWindow) {
   }
   EXPECT_EQ(Control::fromRef(label), nullptr);
   EXPECT_EQ(Control::fromRef(child), nullptr);
+}
+
+namespace {
+
+// The program's resource loader: knows one picture, handed out in a block
+// the library frees afterwards.
+intptr_t WINAPI pictureLoader(const char* name, int* freeIt) {
+  if (std::string(name) != "red") return 0;
+  const std::vector<uint8_t> file = bitmapFile(0, 0, 255);
+  auto* block = static_cast<uint8_t*>(HeapAlloc(GetProcessHeap(), 0, 8 + file.size()));
+  const uint32_t words[2] = {1, static_cast<uint32_t>(file.size())};
+  std::memcpy(block, words, 8);
+  std::memcpy(block + 8, file.data(), file.size());
+  *freeIt = 1;
+  return reinterpret_cast<intptr_t>(block + 8);
+}
+
+}  // namespace
+
+TEST(Attributes, PicturesComeThroughTheProgramsResourceLoader) {
+  const intptr_t before = helper::call(helper::Ordinal::SetResourceLoader, {-1});
+  ASSERT_EQ(helper::call(helper::Ordinal::SetResourceLoader, {helper::arg(&pictureLoader)}), 1);
+  EXPECT_EQ(helper::call(helper::Ordinal::SetResourceLoader, {-1}), helper::arg(&pictureLoader));
+  core_test::TestHost host;
+  const ControlRef known = makeFrom(host, "ImageBox", "Rect,ID,Picture", "0,0,20,20,!,1,!,@USER:red");
+  const ControlRef unknown = makeFrom(host, "ImageBox", "Rect,ID,Picture", "0,0,20,20,!,2,!,@user:blue");
+  ASSERT_TRUE(known && unknown);
+  EXPECT_NE(controlAs<ImageBox>(known)->pictureHandle.get(), nullptr);
+  EXPECT_EQ(controlAs<ImageBox>(unknown)->pictureHandle.get(), nullptr);
+  helper::call(helper::Ordinal::SetResourceLoader, {before});
 }

@@ -58,7 +58,26 @@ std::string xmlOf(const std::string& root, const std::string& body) {
   return "<?xml version=\"1.0\"?>\r\n<ui " + root + ">\r\n" + body + "</ui>";
 }
 
+// A 1 x 1 24-bit bitmap file as a byte-list reference.
+std::string bitmapReference() {
+  const int bytes[] = {66, 77, 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 24,
+                       0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 255, 0};
+  std::string text = "{";
+  for (int b : bytes) text += std::to_string(b) + ".";
+  text.back() = '}';
+  return text;
+}
+
 }  // namespace
+
+TEST(WindowDescription, BackgroundIsAResourceReference) {
+  const DescribedWindow with(xmlOf("width=\"50\" height=\"40\" background=\"" + bitmapReference() + "\"", ""));
+  ASSERT_NE(with.hwnd, nullptr);
+  EXPECT_NE(with.host->backgroundPicture, nullptr);
+  const DescribedWindow without(xmlOf("width=\"50\" height=\"40\" background=\"@FILE:c:\\no\\such.png\"", ""));
+  ASSERT_NE(without.hwnd, nullptr);
+  EXPECT_EQ(without.host->backgroundPicture, nullptr);
+}
 
 TEST(WindowDescription, RootAttributesShapeTheWindow) {
   const DescribedWindow w(xmlOf(
