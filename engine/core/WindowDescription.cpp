@@ -161,8 +161,9 @@ HWND buildWindow(HostWindow& window, const XmlDocument& document, HWND parent) n
   }
   const std::optional<int> offsetX = a.numberIfPresent("offsetx");
   const std::optional<int> offsetY = a.numberIfPresent("offsety");
-  if (offsetX) window.backgroundOffset.x = *offsetX;
-  if (offsetY) window.backgroundOffset.y = *offsetY;
+  if (offsetX || offsetY) {
+    window.setBackgroundOffset(offsetX.value_or(window.backgroundOffset.x), offsetY.value_or(window.backgroundOffset.y));
+  }
 
   createControlsFromNode(window, root, 0, 0);
   return hwnd;
