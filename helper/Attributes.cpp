@@ -8,7 +8,6 @@
 // and value formats are listed in the README's attribute reference.
 #include <windows.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
