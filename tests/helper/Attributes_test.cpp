@@ -169,6 +169,17 @@ TEST(Attributes, EveryClassReadsItsOwnAttributes) {
          EXPECT_EQ(e->inputMode(std::nullopt), EditMode::Password);
          EXPECT_EQ(e->text(std::nullopt), "secret");
        }},
+      {"Edit", "Password,PasswordChar,Align,HideSelection,ScrollBars,MultiLine,Border,Text",
+       "1,!,*,!,right,!,0,!,2,!,1,!,1,!,a\r\nb",
+       [](ControlRef ref) {
+         auto* e = controlAs<Edit>(ref);
+         EXPECT_EQ(e->passwordCharValue[0], L'*');
+         EXPECT_EQ(e->alignmentValue, 2);
+         EXPECT_FALSE(e->hideSelectionFlag);
+         EXPECT_EQ(e->scrollBarsValue, 2);
+         EXPECT_EQ(e->borderStyleValue, static_cast<BorderStyle>(1));
+         EXPECT_EQ(e->lineCount(), 2);
+       }},
       {"Edit", "ReadOnly", "1",
        [](ControlRef ref) { EXPECT_EQ(controlAs<Edit>(ref)->inputMode(std::nullopt), EditMode::ReadOnly); }},
       {"Edit", "Digits", "1",
