@@ -4,7 +4,7 @@ ROOT := $(abspath .)
 BUILD := $(ROOT)/build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build build-x64 build-x86 run gallery test test-x64 smoke32 bench clean
+.PHONY: all deps build build-x64 build-x86 run gallery preview test test-x64 smoke32 bench clean
 
 all: build
 
@@ -33,6 +33,11 @@ run: deps build-x64
 gallery: deps build-x64
 	@bash scripts/run.sh Gallery.exe
 
+# Opens a window description and rebuilds it whenever the file is saved:
+# make preview FILE=gallery/sheet.xml
+preview: deps build-x64
+	@bash scripts/run.sh UiPreview.exe "$(abspath $(FILE))"
+
 # Builds both targets, runs the whole suite on x64, then the 32-bit run: the
 # i686 suite and the i686 wizard's first page compared with the x64 one.
 test: deps build-x64 build-x86
@@ -46,7 +51,7 @@ smoke32: build-x86
 
 # Builds the x64 benchmark and prints its figures (scripts/bench.sh).
 bench: $(BUILD)/x64/build.ninja
-	cmake --build $(BUILD)/x64 -j $(JOBS) --target tamilo_bench tamilo_startup_bench vavez
+	cmake --build $(BUILD)/x64 -j $(JOBS) --target tamilo_bench tamilo_startup_bench tamilo_description_bench vavez
 	@bash scripts/bench.sh
 
 clean:

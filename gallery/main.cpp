@@ -2,7 +2,10 @@
 // started the way the setup program starts the engine.
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/controls/Button.h"
@@ -15,10 +18,13 @@
 #include "engine/controls/ScrollBar.h"
 #include "engine/core/EngineStartup.h"
 #include "engine/core/HostWindow.h"
+#include "engine/core/WindowDescription.h"
 #include "engine/services/Drawing.h"
 #include "engine/services/DllSearch.h"
 #include "engine/services/GdiplusHandles.h"
 #include "engine/services/MemoryModule.h"
+#include "engine/services/TextConvert.h"
+#include "gallery/Sheet.h"
 #include "resources/ResourceIds.h"
 
 namespace {
@@ -67,6 +73,16 @@ Bytes animatedGif() noexcept {
   return Bytes(gif.data(), gif.size());
 }
 
+// The first command-line argument, in the engine's code page; empty when none.
+std::string descriptionArgument() noexcept {
+  int count = 0;
+  LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (!arguments) return {};
+  std::string path = count > 1 ? wideZToAnsi(arguments[1]) : std::string();
+  LocalFree(arguments);
+  return path;
+}
+
 struct Gallery {
   intptr_t window = 0;
   std::vector<Control*> made;
@@ -94,68 +110,28 @@ struct Gallery {
   }
 
   void build() noexcept {
-    // A white sheet under everything, so the controls show as on the wizard's pages.
-    LabelArgs sheet;
-    sheet.gradientMode = 0;
-    sheet.gradientFrom = 0xFFFFFFFF;
-    sheet.gradientTo = 0xFFFFFFFF;
-    label(0, 0, 716, 500, "", sheet);
+    // The describable part first: its white sheet lies under everything.
+    gallery::buildSheet(window, made);
     LabelArgs caption;
     caption.textColor = 0xFF808080;
-    label(16, 8, 200, 20, "标签与链接 Labels and links", caption);
-    label(16, 30, 120, 24, "普通标签 Label");
-    LabelArgs glow;
-    glow.textEffect = 3;
-    glow.textColor = 0xFF0060C0;
-    label(140, 30, 120, 24, "发光文字 Glow", glow);
-    LabelArgs framed;
-    framed.gradientMode = 1;
-    framed.gradientFrom = 0xFFE8F4FF;
-    framed.gradientTo = 0xFFB8DCF8;
-    framed.borderStyle = 0xFF3C8CD8;
-    framed.alignment = 1;
-    label(266, 30, 130, 24, "渐变背景 Gradient", framed);
-    LabelArgs wrapped;
-    wrapped.multiLine = 1;
-    wrapped.borderStyle = 1;
-    label(402, 8, 140, 50, "多行文字会自动换行 Multi-line text wraps", wrapped);
-    for (int i = 0; i < 2; ++i) {
-      Link* link = keep(newLink());
+    // The looks a description cannot ask for: states painted by hand.
+    if (Link* link = keep(newLink())) {
       LabelArgs args;
-      args.text = i == 0 ? "用户许可协议" : "已访问的链接";
+      args.text = "已访问的链接";
       args.textColor = 0xFF00AFF9;
-      if (link && link->create(window, 550 + i * 82, 30, 82, 24, args) && i == 1) {
+      if (link->create(window, 632, 30, 82, 24, args)) {
         link->visited = 1;
         link->textColor(link->visitedColorValue);
       }
     }
-
-    label(16, 62, 200, 20, "按钮 Buttons", caption);
-    const uint32_t states[] = {0, 128, 8};
-    const char* names[] = {"正常(&N)", "悬停(&H)", "按下(&P)"};
-    for (int i = 0; i < 3; ++i) {
-      Button* b = button(newButton(), 16 + i * 100, 84, 90, 30, names[i]);
+    const uint32_t states[] = {128, 8};
+    const char* names[] = {"悬停(&H)", "按下(&P)"};
+    for (int i = 0; i < 2; ++i) {
+      Button* b = button(newButton(), 116 + i * 100, 84, 90, 30, names[i]);
       if (b) b->paint(states[i]);
     }
-    if (Button* b = button(newButton(), 316, 84, 90, 30, "禁用 Disabled")) b->disabled(1);
     if (Button* b = button(newButton(), 416, 84, 90, 30, "焦点 Focus")) b->setFocus();
-
-    label(16, 122, 200, 20, "复选与单选 Check and radio", caption);
-    const char* checks[] = {"未选中", "已选中", "悬停", "禁用"};
-    for (int i = 0; i < 4; ++i) {
-      CheckButton* c = button(newCheckButton(), 16 + i * 90, 144, 86, 22, checks[i]);
-      if (!c) continue;
-      if (i == 1) c->checked(1);
-      if (i == 2) c->paint(128);
-      if (i == 3) c->disabled(1);
-    }
-    for (int i = 0; i < 3; ++i) {
-      RadioButton* r = button(newRadioButton(), 380 + i * 90, 144, 86, 22, i == 2 ? "禁用" : "单选项");
-      if (!r) continue;
-      if (i == 0) r->select();
-      if (i == 2) r->disabled(1);
-      r->redraw();
-    }
+    if (CheckButton* c = button(newCheckButton(), 196, 144, 86, 22, "悬停")) c->paint(128);
 
     label(16, 172, 300, 20, "图片按钮与颜色按钮 Image and colour buttons", caption);
     const Bytes normal = bandsPng(24, 24, {0xFF7FB8E8}, true);
@@ -224,55 +200,22 @@ struct Gallery {
     gif.animate = 1;
     if (animated) animated->create(window, 296, 310, 50, 50, gif);
 
-    label(16, 368, 300, 20, "进度条与分组框 Progress and group box", caption);
-    const int positions[] = {0, 40, 100};
-    for (int i = 0; i < 3; ++i) {
-      Progress* p = keep(newProgress());
-      ProgressArgs args;
-      args.position = positions[i];
-      args.barColorFrom = 0xFF00AFF9;
-      args.barColorTo = 0xFF2BBDFA;
-      args.cornerRadius = i == 2 ? 12 : 0;
-      if (p) p->create(window, 16, 392 + i * 20, 200, 14, args);
-    }
-    Progress* vertical = keep(newProgress());
-    ProgressArgs upright;
-    upright.position = 70;
-    upright.vertical = 1;
-    upright.barColorFrom = 0xFF50B050;
-    upright.cornerRadius = 0;
-    if (vertical) vertical->create(window, 226, 390, 16, 56, upright);
+    Progress* full = keep(newProgress());
+    ProgressArgs fullArgs;
+    fullArgs.position = 100;
+    fullArgs.barColorFrom = 0xFF00AFF9;
+    fullArgs.barColorTo = 0xFF2BBDFA;
+    fullArgs.cornerRadius = 12;
+    if (full) full->create(window, 16, 432, 200, 14, fullArgs);
 
-    GroupBox* group = keep(newGroupBox());
-    GroupBoxArgs groupArgs;
-    groupArgs.title = "分组框 GroupBox";
-    groupArgs.cornerRadius = 8;
-    groupArgs.fillColor = 0x10008CD6;
-    if (group) group->create(window, 256, 380, 180, 80, groupArgs);
-    Page* page = keep(newPage());
-    if (page && page->create(group ? group->ref : window, 10, 26, 160, 44)) {
-      Label* inside = keep(newLabel());
-      LabelArgs args;
-      args.text = "页面中的标签 In a page";
-      if (inside) inside->create(page->ref, 0, 0, 160, 24, args);
-    }
-
-    label(452, 288, 200, 20, "滚动条 Scroll bars", caption);
-    ScrollBar* horizontal = keep(newScrollBar());
+    ScrollBar* hot = keep(newScrollBar());
     ScrollBarArgs barArgs;
     barArgs.pageSize = 20;
-    if (horizontal && horizontal->create(window, 452, 312, 240, 14, barArgs)) horizontal->position(30);
-    ScrollBar* hot = keep(newScrollBar());
     if (hot && hot->create(window, 452, 334, 240, 14, barArgs)) {
       hot->hotPart = ScrollPart::Thumb;
       hot->position(60, false);
       hot->paint(128);
     }
-    ScrollBar* upright2 = keep(newScrollBar());
-    ScrollBarArgs verticalArgs;
-    verticalArgs.orientation = 2;
-    verticalArgs.pageSize = 30;
-    if (upright2) upright2->create(window, 676, 360, 14, 120, verticalArgs);
   }
 };
 
@@ -309,7 +252,13 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
 
   Gallery gallery;
   gallery.window = reinterpret_cast<intptr_t>(window);
-  gallery.build();
+  // "Gallery.exe sheet.xml": the sheet from its description instead of the whole gallery in code.
+  const std::string description = descriptionArgument();
+  if (description.empty()) {
+    gallery.build();
+  } else if (!loadControlsFromDescriptionFile(*host, description.c_str())) {
+    return 2;
+  }
   // Composes every control into the window and shows it.
   host->showWindowAnimated(nullptr, 0);
 

@@ -7,7 +7,8 @@ ensure_prefix64
 trap stop_wine EXIT
 # The program to start: TamiloSetup.exe, or the one named (make gallery: Gallery.exe).
 program="${1:-TamiloSetup.exe}"
+shift || true
 cd "$ROOT/dist/x64"
 echo "run: starting $program on DISPLAY=$DISPLAY"
-"$WINE64" "$program"
+"$WINE64" "$program" "$@"
 echo "run: $program exited with $?"

@@ -110,6 +110,16 @@ ArgbColor Progress::barColorTo(std::optional<ArgbColor> value) noexcept {
 ArgbColor Progress::backColor(std::optional<ArgbColor> value) noexcept {
   return storeAndRedraw(*this, backColorValue, value);
 }
+void Progress::range(std::optional<int> newMinimum, std::optional<int> newMaximum) noexcept {
+  if (!newMinimum && !newMaximum) return;
+  if (newMinimum) minimum = *newMinimum;
+  if (newMaximum) maximum = *newMaximum;
+  redraw();
+}
+int Progress::verticalBar(std::optional<int> value) noexcept {
+  if (value) value = *value ? 1 : 0;
+  return storeAndRedraw(*this, vertical, value);
+}
 
 void Progress::paint() noexcept {
   PaintContext context;
@@ -373,6 +383,8 @@ const ControlMethods* progressMethods() noexcept {
     t.drawBackground = &progressBackgroundNone;
     t.drawBar = &progressBarNone;
     t.adjustRect = &progressAdjustNone;
+    t.range = &MethodThunk<&Progress::range>::call;
+    t.verticalBar = &MethodThunk<&Progress::verticalBar>::call;
     return t;
   }();
   return &table.base;

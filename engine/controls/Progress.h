@@ -56,6 +56,9 @@ struct Progress : Control {
   ArgbColor barColorFrom(std::optional<ArgbColor> value) noexcept;
   ArgbColor barColorTo(std::optional<ArgbColor> value) noexcept;
   ArgbColor backColor(std::optional<ArgbColor> value) noexcept;
+  // The range the position is drawn in; a store of either end redraws.
+  void range(std::optional<int> newMinimum, std::optional<int> newMaximum) noexcept;
+  int verticalBar(std::optional<int> value) noexcept;
   void paint() noexcept;
 };
 
@@ -75,6 +78,8 @@ struct ProgressMethods {
   int (*drawBackground)(ControlRef, PaintContext&) noexcept;
   int (*drawBar)(ControlRef, PaintContext&, const RectF& bar) noexcept;
   void (*adjustRect)(ControlRef, PaintContext&, RectF*, int given) noexcept;
+  void (*range)(ControlRef, std::optional<int>, std::optional<int>) noexcept;
+  int (*verticalBar)(ControlRef, std::optional<int>) noexcept;
 };
 
 struct GroupBoxArgs {

@@ -187,7 +187,7 @@ void ScrollBar::paint(uint32_t s) noexcept {
 
 ControlRef ScrollBar::create(intptr_t parentArg, int x0, int y0, int width, int height,
                              const ScrollBarArgs& args) noexcept {
-  orientation = args.orientation.value_or(1);
+  orientationValue = args.orientation.value_or(1);
   pageSizeValue = args.pageSize.value_or(horizontal() ? width : height);
   minimumValue = args.minimum;
   positionValue = minimumValue;
@@ -413,7 +413,7 @@ LRESULT scrollBarHandleMessage(HWND, ControlRef ref, UINT message, WPARAM wParam
       bar->lineStepValue = 1;
       bar->pageStepValue = 10;
       bar->maximumValue = 100;
-      bar->orientation = 1;
+      bar->orientationValue = 1;
       bar->partBits = 7;
       bar->focusable(1);
       bar->tabStop(0);
@@ -499,9 +499,19 @@ const ControlMethods* scrollBarMethods() noexcept {
     t.hotOnly = &MethodThunk<&ScrollBar::hotOnly>::call;
     t.pageSize = &MethodThunk<&ScrollBar::pageSize>::call;
     t.onScroll = &MethodThunk<&ScrollBar::onScroll>::call;
+    t.orientation = &MethodThunk<&ScrollBar::orientation>::call;
     return t;
   }();
   return &table.base;
+}
+
+int ScrollBar::orientation(std::optional<int> value) noexcept {
+  if (value && *value != orientationValue) {
+    orientationValue = *value;
+    layoutParts(w, h);
+    redraw();
+  }
+  return orientationValue;
 }
 
 ControlRef makeScrollBarPrototype() noexcept { return makePrototype<ScrollBar>(scrollBarMethods()); }

@@ -63,7 +63,7 @@ struct ScrollBar : Control {
   int32_t pageStepValue = 10;
   int32_t lineStepValue = 1;
   int trackEventsFlag = 1;
-  int orientation = 1;
+  int orientationValue = 1;  // 1 horizontal, any other value vertical
   uint32_t hotOnlyBits = 0;
   int32_t dragOffset = 0;
   int32_t pageDirection = 0;
@@ -95,8 +95,10 @@ struct ScrollBar : Control {
   int hotOnly(std::optional<int> value) noexcept;
   int pageSize(std::optional<int> value, bool redrawNow = true) noexcept;
   int onScroll(const void* routine, intptr_t userValue) noexcept;
+  // A store lays the parts out again.
+  int orientation(std::optional<int> value) noexcept;
 
-  [[nodiscard]] bool horizontal() const noexcept { return orientation == 1; }
+  [[nodiscard]] bool horizontal() const noexcept { return orientationValue == 1; }
   // The highest position: maximum − minimum − pageSize.
   [[nodiscard]] int upperBound() const noexcept { return maximumValue - minimumValue - pageSizeValue; }
   [[nodiscard]] bool nothingToScroll() const noexcept { return (maximumValue - minimumValue) - pageSizeValue <= 0; }
@@ -132,6 +134,7 @@ struct ScrollBarMethods {
   int (*hotOnly)(ControlRef, std::optional<int>) noexcept;
   int (*pageSize)(ControlRef, std::optional<int>, bool) noexcept;
   int (*onScroll)(ControlRef, const void*, intptr_t) noexcept;
+  int (*orientation)(ControlRef, std::optional<int>) noexcept;
 };
 
 [[nodiscard]] const ControlMethods* scrollBarMethods() noexcept;

@@ -351,7 +351,10 @@ struct ControlMethods {
   ControlRef (*createControl)(ControlRef, intptr_t parent, int x, int y, int w, int h, int type,
                               const char* className, const CreateOptions&) noexcept;
   TIMERPROC transitionTick;
-  const void* createFromAttributes;  // creation from attribute lists, built with window descriptions
+  // Creation from attribute lists (engine/core/ControlAttributes.h): the
+  // window handle, 0 when nothing was created.
+  HWND (*createFromAttributes)(ControlRef, HWND window, ControlRef host, ControlRef parent, int type,
+                               const char* names, const char* values, const char* className) noexcept;
   void (*attachToParent)(ControlRef, ControlRef host, int type, int w, int h, ControlRef parent, int hint) noexcept;
   void (*afterAttach)(ControlRef) noexcept;
   HWND (*windowHandle)(ControlRef) noexcept;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/Composition.h"
+#include "engine/core/ControlAttributes.h"
 #include "engine/core/ControlParts.h"
 #include "engine/core/EngineGlobals.h"
 #include "engine/core/HostWindow.h"
@@ -82,7 +83,7 @@ constexpr ControlMethods kControlMethods = {
     .handleMessage = &base::handleMessage,
     .createControl = &createControlEntry,
     .transitionTick = &transitionTick,
-    .createFromAttributes = nullptr,
+    .createFromAttributes = &createFromAttributesEntry,
     .attachToParent = thunk<&Control::attachToParent>,
     .afterAttach = thunk<&Control::afterAttach>,
     .windowHandle = thunk<&Control::windowHandle>,

@@ -204,6 +204,11 @@ struct HostWindow {
   void remakeBuffers() noexcept;
   // 1 when attached; 0 when `window` is not a window or already this object's.
   int attachWindow(HWND window, const AttachOptions& options) noexcept;
+  // A new window made from a window description (engine/core/WindowDescription.h),
+  // with this object as its engine object; 0 when the text is not well-formed.
+  HWND createFromDescription(const char* xml, HWND parent) noexcept;
+  // Adds the controls of a description to this window; 0 when the text is not well-formed.
+  int addFromDescription(const char* xml) noexcept;
   // 1 when a control with that id exists and the routine was registered on it.
   int bindEventById(int controlId, int eventNumber, const void* routine, intptr_t userValue) noexcept;
   void applyTheme(intptr_t ownerTheme, const void* package, const void* password,
@@ -335,8 +340,8 @@ struct HostWindowMethods {
   int (*setAccessKey)(ControlRef, ControlRef, int) noexcept;
   void (*buildRegions)(ControlRef) noexcept;
   int (*attachWindow)(ControlRef, HWND, const AttachOptions&) noexcept;
-  const void* createFromDescription;
-  const void* addFromDescription;
+  HWND (*createFromDescription)(ControlRef, const char* xml, HWND parent) noexcept;
+  int (*addFromDescription)(ControlRef, const char* xml) noexcept;
   int (*bindEventById)(ControlRef, int, int, const void*, intptr_t) noexcept;
   void (*applyTheme)(ControlRef, intptr_t, const void*, const void*, const std::vector<uint32_t>&, bool) noexcept;
   void (*paintWindowFrame)(ControlRef, Gdiplus::GpImage*, int, int) noexcept;

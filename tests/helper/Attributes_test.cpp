@@ -1,0 +1,276 @@
+// Every control class reads its own attributes (the helper library's
+// applyAttribute) when it is made from attribute lists in a real window.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/controls/Button.h"
+#include "engine/controls/ControlClasses.h"
+#include "engine/controls/Edit.h"
+#include "engine/controls/ImageBox.h"
+#include "engine/controls/ImageButton.h"
+#include "engine/controls/Label.h"
+#include "engine/controls/Progress.h"
+#include "engine/controls/ScrollBar.h"
+#include "engine/core/ControlClassRegistry.h"
+#include "tests/engine/controls/ControlsTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+using namespace engine;
+using testing_support::ansi936;
+
+namespace {
+
+class AttributesEnvironment : public controls_test::ControlsEnvironment {
+ public:
+  void SetUp() override {
+    controls_test::ControlsEnvironment::SetUp();
+    installControlClasses();
+    registerControlClasses();
+  }
+};
+::testing::Environment* const kEnvironment = ::testing::AddGlobalTestEnvironment(new AttributesEnvironment);
+
+// A control of a registered class made from the lists, as a description
+// makes it: the library's object, freed with the window.
+ControlRef makeFrom(core_test::TestHost& host, const char* className, const std::string& names,
+                    const std::string& values, ControlRef parent = 0) {
+  std::string upper = className;
+  for (char& c : upper) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+  intptr_t type = 0;
+  const ControlRef ref = helper::createObject(upper.c_str(), &type);
+  if (!ref) return 0;
+  Control* c = Control::fromRef(ref);
+  if (!c->methods().createFromAttributes(ref, host.hwnd, host.host->ref, parent, static_cast<int>(type), names.c_str(),
+                                         values.c_str(), className)) {
+    return 0;
+  }
+  return ref;
+}
+
+// A 2 x 2 24-bit bitmap file, every pixel the colour (B, G, R).
+std::vector<uint8_t> bitmapFile(uint8_t b, uint8_t g, uint8_t r) {
+  std::vector<uint8_t> file = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 2, 0, 0, 0, 2, 0,
+                               0,   0,   1,  0, 24, 0, 0, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  0, 0,
+                               0,   0,   0,  0, 0,  0};
+  for (int row = 0; row < 2; ++row) {
+    for (int pixel = 0; pixel < 2; ++pixel) file.insert(file.end(), {b, g, r});
+    file.insert(file.end(), {0, 0});  // rows are padded to four bytes
+  }
+  return file;
+}
+
+std::string byteList(const std::vector<uint8_t>& bytes) {
+  std::string text = "{";
+  for (size_t i = 0; i < bytes.size(); ++i) text += (i ? "," : "") + std::to_string(bytes[i]);
+  return text + "}";
+}
+
+}  // namespace
+
+TEST(Attributes, EveryClassReadsItsOwnAttributes) {
+  const std::string picture = byteList(bitmapFile(0, 0, 255));
+  const struct {
+    const char* className;
+    std::string names;
+    std::string values;
+    std::function<void(ControlRef)> check;
+  } cases[] = {
+      {"Label", "Text,TextColor,Align,VAlign,MultiLine,FontFace,FontSize,FontStyle",
+       ansi936("你好") + ",!,#FF0000,!,center,!,bottom,!,1,!,宋体,!,20,!,bold|italic",
+       [](ControlRef ref) {
+         auto* l = controlAs<Label>(ref);
+         EXPECT_EQ(std::string(l->text(std::nullopt)), ansi936("你好"));
+         EXPECT_EQ(l->textColorValue, 0xFFFF0000u);
+         EXPECT_EQ(l->horizontalAlign(std::nullopt), 1);
+         EXPECT_EQ(l->verticalAlign(std::nullopt), 2);
+         EXPECT_EQ(l->multiLineFlag, 1);
+         EXPECT_EQ(l->fontSize(std::nullopt), 20);
+         EXPECT_EQ(l->fontStyle(std::nullopt), 3);
+       }},
+      {"Label", "BackColor,Border", "255,!,1",  // a decimal colour is 0x00BBGGRR
+       [](ControlRef ref) {
+         auto* l = controlAs<Label>(ref);
+         EXPECT_EQ(l->backColorFromValue, 0xFFFF0000u);
+         EXPECT_EQ(l->backColorToValue, 0xFFFF0000u);
+         EXPECT_EQ(l->gradientModeValue, 0);
+         EXPECT_EQ(l->borderStyleValue, 1u);
+       }},
+      {"Link", "Text,Url,HoverColor", "site,!,https://example.invalid/,!,#80102030",
+       [](ControlRef ref) {
+         auto* l = controlAs<Link>(ref);
+         EXPECT_EQ(l->urlText, "https://example.invalid/");
+         EXPECT_EQ(l->hoverColorValue, 0x80102030u);
+         EXPECT_EQ(std::string(l->text(std::nullopt)), "site");
+       }},
+      {"Button", "Text,TextColor,Image", ansi936("安装") + ",!,#00FF00,!," + picture,
+       [](ControlRef ref) {
+         auto* b = controlAs<Button>(ref);
+         EXPECT_EQ(std::string(b->text(std::nullopt)), ansi936("安装"));
+         EXPECT_EQ(b->textColorValue, 0xFF00FF00u);
+         EXPECT_NE(b->imageHandle.get(), nullptr);
+       }},
+      {"CheckButton", "Text,Checked", "x,!,1",
+       [](ControlRef ref) { EXPECT_EQ(controlAs<CheckButton>(ref)->checked(std::nullopt), 1); }},
+      {"ImageButton", "NormalImage,HoverImage,Grid", picture + ",!," + picture + ",!,1,1,0,0",
+       [](ControlRef ref) {
+         auto* b = controlAs<ImageButton>(ref);
+         EXPECT_NE(b->normalImageHandle.get(), nullptr);
+         EXPECT_NE(b->hoverImageHandle.get(), nullptr);
+         EXPECT_EQ(b->pressedImageHandle.get(), nullptr);
+       }},
+      {"ImageBox", "Picture,BackColor", picture + ",!,#FF112233",
+       [](ControlRef ref) {
+         auto* box = controlAs<ImageBox>(ref);
+         EXPECT_NE(box->pictureHandle.get(), nullptr);
+         EXPECT_EQ(box->backColorValue, 0xFF112233u);
+       }},
+      {"ImageBox", "Picture", "{1,2,3}",  // bytes that are no picture
+       [](ControlRef ref) { EXPECT_EQ(controlAs<ImageBox>(ref)->pictureHandle.get(), nullptr); }},
+      {"Progress", "Range,Position,BarColor", "0,200,!,50,!,#FF0000FF",
+       [](ControlRef ref) {
+         auto* p = controlAs<Progress>(ref);
+         EXPECT_EQ(p->maximum, 200);
+         EXPECT_EQ(p->positionValue, 50);
+         EXPECT_EQ(p->barColorFromValue, 0xFF0000FFu);
+         EXPECT_EQ(p->barColorToValue, 0xFF0000FFu);
+       }},
+      {"GroupBox", "Text,BorderColor,BorderWidth", "group,!,#FF000000,!,2",
+       [](ControlRef ref) {
+         auto* g = controlAs<GroupBox>(ref);
+         EXPECT_EQ(g->borderColorValue, 0xFF000000u);
+         EXPECT_EQ(g->borderWidthValue, 2);
+       }},
+      {"ScrollBar", "Orientation,Range,PageSize,Position", "vertical,!,0,500,!,100,!,40",
+       [](ControlRef ref) {
+         auto* bar = controlAs<ScrollBar>(ref);
+         EXPECT_FALSE(bar->horizontal());
+         EXPECT_EQ(bar->maximumValue, 500);
+         EXPECT_EQ(bar->pageSizeValue, 100);
+         EXPECT_EQ(bar->positionValue, 40);
+         EXPECT_EQ(bar->thumbRect.Width, static_cast<float>(bar->w)) << "laid out across, as a vertical bar";
+         EXPECT_LT(bar->thumbRect.Height, static_cast<float>(bar->h));
+       }},
+      {"Edit", "MultiLine,Text,TextColor,MaxLength", "1,!,one\r\ntwo\r\nthree,!,#FF0000FF,!,100",
+       [](ControlRef ref) {
+         auto* e = controlAs<Edit>(ref);
+         EXPECT_EQ(e->lineCount(), 3) << "multi-line before the text services were made";
+         EXPECT_EQ(e->textColorValue, 0xFF0000FFu);
+         EXPECT_EQ(e->maxLength(std::nullopt), 100);
+       }},
+      {"Edit", "Password,Text", "1,!,secret",
+       [](ControlRef ref) {
+         auto* e = controlAs<Edit>(ref);
+         EXPECT_EQ(e->inputMode(std::nullopt), EditMode::Password);
+         EXPECT_EQ(e->text(std::nullopt), "secret");
+       }},
+      {"Edit", "Password,PasswordChar,Align,HideSelection,ScrollBars,MultiLine,Border,Text",
+       "1,!,*,!,right,!,0,!,2,!,1,!,1,!,a\r\nb",
+       [](ControlRef ref) {
+         auto* e = controlAs<Edit>(ref);
+         EXPECT_EQ(e->passwordCharValue[0], L'*');
+         EXPECT_EQ(e->alignmentValue, 2);
+         EXPECT_FALSE(e->hideSelectionFlag);
+         EXPECT_EQ(e->scrollBarsValue, 2);
+         EXPECT_EQ(e->borderStyleValue, static_cast<BorderStyle>(1));
+         EXPECT_EQ(e->lineCount(), 2);
+       }},
+      {"Edit", "ReadOnly", "1",
+       [](ControlRef ref) { EXPECT_EQ(controlAs<Edit>(ref)->inputMode(std::nullopt), EditMode::ReadOnly); }},
+      {"Edit", "Digits", "1",
+       [](ControlRef ref) { EXPECT_EQ(controlAs<Edit>(ref)->inputMode(std::nullopt), EditMode::DigitsOnly); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.className) + ": " + c.names);
+    core_test::TestHost host;
+    const ControlRef ref = makeFrom(host, c.className, "Rect,ID," + c.names, "0,0,120,80,!,1,!," + c.values);
+    ASSERT_NE(ref, 0);
+    c.check(ref);
+  }
+}
+
+TEST(Attributes, RadioButtonsOfOneGroupKeepOneChecked) {
+  core_test::TestHost host;
+  const ControlRef first = makeFrom(host, "RadioButton", "Rect,ID,Group,Checked", "0,0,50,20,!,1,!,5,!,1");
+  const ControlRef second = makeFrom(host, "RadioButton", "Rect,ID,Group,Checked", "0,30,50,20,!,2,!,5,!,1");
+  const ControlRef other = makeFrom(host, "RadioButton", "Rect,ID,Group,Checked", "0,60,50,20,!,3,!,6,!,1");
+  ASSERT_TRUE(first && second && other);
+  EXPECT_EQ(controlAs<RadioButton>(first)->checked(std::nullopt), 0);
+  EXPECT_EQ(controlAs<RadioButton>(second)->checked(std::nullopt), 1);
+  EXPECT_EQ(controlAs<RadioButton>(other)->checked(std::nullopt), 1);
+}
+
+TEST(Attributes, AnswerSaysWhetherTheClassTookTheAttributeInThatPhase) {
+  core_test::TestHost host;
+  const ControlRef label = makeFrom(host, "Label", "Rect,ID", "0,0,50,20,!,1");
+  const ControlRef bar = makeFrom(host, "ScrollBar", "Rect,ID", "0,30,50,20,!,2");
+  ASSERT_TRUE(label && bar);
+  const struct {
+    ControlRef ref;
+    const char* name;
+    const char* value;
+    int phase;
+    intptr_t answer;
+  } cases[] = {
+      {label, "Text", "a", 0, 1},       {label, "text", "b", 0, 1},        {label, "Text", "c", 1, 0},
+      {label, "NoSuchName", "1", 0, 0}, {label, "Rect", "0,0,1,1", 0, 0},  {bar, "Text", "a", 0, 0},
+      {bar, "Orientation", "2", 1, 1},  {bar, "Orientation", "2", 0, 0},   {0, "Text", "a", 0, 0},
+      {label, nullptr, "a", 0, 0},      {label, "Text", nullptr, 0, 1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(helper::call(helper::Ordinal::ApplyAttribute,
+                           {c.ref, helper::arg(c.name), helper::arg(c.value), c.phase}),
+              c.answer)
+        << (c.name ? c.name : "(null)") << " phase " << c.phase;
+  }
+  EXPECT_STREQ(controlAs<Label>(label)->text(std::nullopt), "");  // the null value: empty text
+}
+
+TEST(Attributes, ControlsFromAttributesAreFreedWithTheirWindow) {
+  ControlRef label = 0;
+  ControlRef child = 0;
+  {
+    core_test::TestHost host;
+    label = makeFrom(host, "GroupBox", "Rect,ID,Text", "0,0,100,100,!,1,!,g");
+    child = makeFrom(host, "Edit", "Rect,ID,Text", "10,10,50,20,!,2,!,e", label);
+    ASSERT_TRUE(label && child);
+    EXPECT_EQ(Control::fromRef(child)->parent, label);
+  }
+  EXPECT_EQ(Control::fromRef(label), nullptr);
+  EXPECT_EQ(Control::fromRef(child), nullptr);
+}
+
+namespace {
+
+// The program's resource loader: knows one picture, handed out in a block
+// the library frees afterwards.
+intptr_t WINAPI pictureLoader(const char* name, int* freeIt) {
+  if (std::string(name) != "red") return 0;
+  const std::vector<uint8_t> file = bitmapFile(0, 0, 255);
+  auto* block = static_cast<uint8_t*>(HeapAlloc(GetProcessHeap(), 0, 8 + file.size()));
+  const uint32_t words[2] = {1, static_cast<uint32_t>(file.size())};
+  std::memcpy(block, words, 8);
+  std::memcpy(block + 8, file.data(), file.size());
+  *freeIt = 1;
+  return reinterpret_cast<intptr_t>(block + 8);
+}
+
+}  // namespace
+
+TEST(Attributes, PicturesComeThroughTheProgramsResourceLoader) {
+  const intptr_t before = helper::call(helper::Ordinal::SetResourceLoader, {-1});
+  ASSERT_EQ(helper::call(helper::Ordinal::SetResourceLoader, {helper::arg(&pictureLoader)}), 1);
+  EXPECT_EQ(helper::call(helper::Ordinal::SetResourceLoader, {-1}), helper::arg(&pictureLoader));
+  core_test::TestHost host;
+  const ControlRef known = makeFrom(host, "ImageBox", "Rect,ID,Picture", "0,0,20,20,!,1,!,@USER:red");
+  const ControlRef unknown = makeFrom(host, "ImageBox", "Rect,ID,Picture", "0,0,20,20,!,2,!,@user:blue");
+  ASSERT_TRUE(known && unknown);
+  EXPECT_NE(controlAs<ImageBox>(known)->pictureHandle.get(), nullptr);
+  EXPECT_EQ(controlAs<ImageBox>(unknown)->pictureHandle.get(), nullptr);
+  helper::call(helper::Ordinal::SetResourceLoader, {before});
+}
