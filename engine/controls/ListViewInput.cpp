@@ -14,13 +14,13 @@ namespace {
 
 int truncated(float value) noexcept { return static_cast<int>(value); }
 
-// The modifier keys as they were when the message was posted: Ctrl 1,
-// Shift 2, Alt 4. Ctrl and Shift come with the message itself.
+// The modifier keys held: Ctrl 1, Shift 2, Alt 4. The host window hands a
+// left press on without the message's key flags, so the keyboard is asked;
+// a message that still carries them adds them.
 int modifiersOf(WPARAM keys) noexcept {
-  int flags = 0;
+  int flags = keyFlags();
   if (keys & MK_CONTROL) flags |= 1;
   if (keys & MK_SHIFT) flags |= 2;
-  if (GetKeyState(VK_MENU) & 0x8000) flags |= 4;
   return flags;
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ostream>
 #include <vector>
 
 #include "engine/controls/ListView.h"
@@ -50,10 +51,26 @@ struct ListWindow {
   LRESULT send(UINT message, WPARAM wParam, int x, int y) const {
     return SendMessageW(test.hwnd, message, wParam, MAKELPARAM(x, y));
   }
+  // A click with Ctrl (MK_CONTROL) or Shift (MK_SHIFT) held on the keyboard
+  // for it, as the list reads the keys from the keyboard's state.
   void click(int x, int y, WPARAM keys = 0) const {
+    const BYTE key = (keys & MK_CONTROL) ? VK_CONTROL : (keys & MK_SHIFT) ? VK_SHIFT : 0;
+    if (key) hold(key, true);
     send(WM_MOUSEMOVE, keys, x, y);
     send(WM_LBUTTONDOWN, MK_LBUTTON | keys, x, y);
     send(WM_LBUTTONUP, keys, x, y);
+    if (key) hold(key, false);
+  }
+  static void hold(BYTE key, bool down) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = key;
+    input.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
+    SendInput(1, &input, sizeof input);
+    // The injected key reaches the keyboard state through the queue.
+    MSG message;
+    while (PeekMessageW(&message, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {
+    }
   }
 };
 
@@ -116,6 +133,12 @@ struct Raised {
   std::vector<intptr_t> args;
   bool operator==(const Raised&) const = default;
 };
+
+inline void PrintTo(const Raised& r, std::ostream* out) {
+  *out << r.event << "(";
+  for (const intptr_t a : r.args) *out << a << " ";
+  *out << ")";
+}
 
 struct EventLog {
   std::vector<Raised> raised;
