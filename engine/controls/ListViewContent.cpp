@@ -94,6 +94,8 @@ int ListView::insertColumnWide(int position, const wchar_t* title, std::optional
   ScrollBar* hb = barOf(hScrollBar);
   ScrollBar* vb = barOf(vScrollBar);
   if (hb && !barVisible(hScrollBar) && static_cast<float>(contentWidth) > rowsArea.Width) {
+    // The range first: a bar with nothing to scroll hides itself again when shown.
+    hb->maximum(contentWidth + (barVisible(vScrollBar) ? barExtent(vScrollBar, true) : 0), false);
     hb->visible(1);
     if (vb && barVisible(vScrollBar)) vb->maximum(contentHeight + hb->h, false);
   }
@@ -199,6 +201,7 @@ int ListView::insertRowWide(int position, const wchar_t* text, const ListRowArgs
   ScrollBar* vb = barOf(vScrollBar);
   ScrollBar* hb = barOf(hScrollBar);
   if (vb && !barVisible(vScrollBar) && static_cast<float>(contentHeight) > rowsArea.Height) {
+    vb->maximum(contentHeight + (barVisible(hScrollBar) ? barExtent(hScrollBar, false) : 0), false);
     vb->visible(1);
     if (hb && barVisible(hScrollBar)) hb->maximum(contentWidth + vb->w, false);
   }
