@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "engine/controls/Button.h"
@@ -19,6 +20,7 @@
 #include "engine/services/DllSearch.h"
 #include "engine/services/GdiplusHandles.h"
 #include "engine/services/MemoryModule.h"
+#include "gallery/ListPage.h"
 #include "resources/ResourceIds.h"
 
 namespace {
@@ -278,7 +280,7 @@ struct Gallery {
 
 }  // namespace
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
   engine::restrictDllSearch();
   startEngine();
   const ByteView library = embeddedResource(IDR_HELPER_DLL);
@@ -301,15 +303,21 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   options.showInTaskbar = true;
   const HWND window = createHostWindow(options);
   HostWindow* host = HostWindow::make();
+  // "list": the list view's own page, whose highlights take the window's colour.
+  const bool listPage = commandLine && std::strstr(commandLine, "list");
   AttachOptions attach;
-  attach.backgroundColor = 0xFFFFFF;
+  attach.backgroundColor = listPage ? 0xF9AF00 : 0xFFFFFF;
   if (!window || !host || !host->attachWindow(window, attach)) return 1;
   // A plain window: the sheet fills it, without the theme's shadow band.
   host->setMargins(0, 0, 0, 0, false);
 
   Gallery gallery;
   gallery.window = reinterpret_cast<intptr_t>(window);
-  gallery.build();
+  if (listPage) {
+    gallery::buildListPage(gallery.window, gallery.made);
+  } else {
+    gallery.build();
+  }
   // Composes every control into the window and shows it.
   host->showWindowAnimated(nullptr, 0);
 

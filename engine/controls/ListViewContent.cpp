@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstring>
 #include <cwchar>
-#include <numeric>
 
 #include "engine/controls/ListView.h"
 #include "engine/controls/ScrollBar.h"
@@ -404,14 +403,31 @@ int ListView::sortRows(int column, int order, int kind) noexcept {
   const ListViewMethods& t = table();
   const ListViewMethods& own = *reinterpret_cast<const ListViewMethods*>(listViewMethods());
   if (t.swapRows == own.swapRows) {
-    // Nobody watches the exchanges: sort the row numbers, then move each row once.
-    std::vector<uint32_t> order0(rows.size());
-    std::iota(order0.begin(), order0.end(), 0u);
-    std::stable_sort(order0.begin(), order0.end(),
-                     [&ordering](uint32_t a, uint32_t b) { return ordering.before(a, b); });
+    // Nobody watches the exchanges: sort the keys with the row numbers, then
+    // move each row once. The keys sit side by side, as the rows do not.
+    struct Keyed {
+      const wchar_t* text;
+      int32_t key;
+      uint32_t row;
+    };
+    std::vector<Keyed> keyed(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+      keyed[i] = {rows[i].cells[static_cast<size_t>(column - 1)].textOrEmpty(), rows[i].sortKey,
+                  static_cast<uint32_t>(i)};
+    }
+    const auto sortBy = [&keyed](auto before) { std::stable_sort(keyed.begin(), keyed.end(), before); };
+    if (kind == SortKind::Text && order == SortOrder::Ascending) {
+      sortBy([](const Keyed& a, const Keyed& b) { return lstrcmpW(a.text, b.text) < 0; });
+    } else if (kind == SortKind::Text && order == SortOrder::Descending) {
+      sortBy([](const Keyed& a, const Keyed& b) { return lstrcmpW(a.text, b.text) > 0; });
+    } else if (kind != SortKind::Text && order == SortOrder::Ascending) {
+      sortBy([](const Keyed& a, const Keyed& b) { return a.key < b.key; });
+    } else if (kind != SortKind::Text) {
+      sortBy([](const Keyed& a, const Keyed& b) { return a.key > b.key; });
+    }
     std::vector<ListRow> sorted;
     sorted.reserve(rows.size());
-    for (const uint32_t i : order0) sorted.push_back(std::move(rows[i]));
+    for (const Keyed& k : keyed) sorted.push_back(std::move(rows[k.row]));
     rows = std::move(sorted);
   } else {
     // A form of the class sees every exchange of neighbours through its swapRows.

@@ -27,6 +27,16 @@ GpImage* pictureOf(ControlRef list, int index) noexcept {
   return pictures ? pictures->pictureAt(index) : nullptr;
 }
 
+// The rows image at its natural size: whole pixels, so no resampling.
+void drawImageUnscaled(GpGraphics* graphics, GpImage* image, int x, int y) noexcept {
+  if (!graphics || !image) return;
+  Gdiplus::InterpolationMode previous = Gdiplus::InterpolationModeDefault;
+  Gdiplus::DllExports::GdipGetInterpolationMode(graphics, &previous);
+  Gdiplus::DllExports::GdipSetInterpolationMode(graphics, Gdiplus::InterpolationModeNearestNeighbor);
+  Gdiplus::DllExports::GdipDrawImageRectI(graphics, image, x, y, imageWidth(image), imageHeight(image));
+  Gdiplus::DllExports::GdipSetInterpolationMode(graphics, previous);
+}
+
 int pictureWidthOf(ControlRef list) noexcept {
   const PictureList* pictures = PictureList::fromRef(list);
   return pictures ? pictures->width() : 0;
@@ -124,8 +134,7 @@ void ListView::presentRows(bool ownPaint) noexcept {
   if (rowsImage) {
     const int left = truncated(rowsArea.X);
     const int top = truncated(rowsArea.Y) - rowOffset();
-    Gdiplus::DllExports::GdipDrawImageRectI(g, rowsImage, left, top, static_cast<int>(imageWidth(rowsImage)),
-                                            static_cast<int>(imageHeight(rowsImage)));
+    drawImageUnscaled(g, rowsImage, left, top);
   }
   if (ownPaint) endPaint(ref, context);
 }
@@ -188,10 +197,8 @@ int ListView::drawRow(int row, bool present) noexcept {
   if (g) resetClip(g);
   if (present) {
     if (rowsImage) {
-      Gdiplus::DllExports::GdipDrawImageRectI(graphics, rowsImage, truncated(rowsArea.X),
-                                              truncated(rowsArea.Y) - rowOffset(),
-                                              static_cast<int>(imageWidth(rowsImage)),
-                                              static_cast<int>(imageHeight(rowsImage)));
+      drawImageUnscaled(graphics, rowsImage, truncated(rowsArea.X),
+                                              truncated(rowsArea.Y) - rowOffset());
     }
     endPaint(ref, context);
   }
@@ -207,10 +214,8 @@ void ListView::drawDragFeedback(const RectF& area, bool line, bool band, const R
   clearGraphics(graphics, backColor);
   if (borderColor) drawBorder(graphics, context.whole, borderOfColor(borderColor));
   if (rowsImage) {
-    Gdiplus::DllExports::GdipDrawImageRectI(graphics, rowsImage, truncated(rowsArea.X),
-                                            truncated(rowsArea.Y) - rowOffset(),
-                                            static_cast<int>(imageWidth(rowsImage)),
-                                            static_cast<int>(imageHeight(rowsImage)));
+    drawImageUnscaled(graphics, rowsImage, truncated(rowsArea.X),
+                                            truncated(rowsArea.Y) - rowOffset());
   }
   const RgbColor bg = hostColor();
   if (line) {
