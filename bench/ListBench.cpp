@@ -170,6 +170,21 @@ int main() {
   host->holdDrawing();
   const double smallStep = scrollStepMs(*small);
   const double largeStep = scrollStepMs(*large);
+  // Its parts, on the long list.
+  std::vector<double> moveTimes, drawTimes, presentTimes;
+  const float imageHeight = static_cast<float>(large->rowHeight * (large->visibleRowCount + 1));
+  for (int i = 0; i < 100; ++i) {
+    Stopwatch move;
+    large->moveRowsImage({0, static_cast<float>(large->rowHeight), large->rowsArea.Width, imageHeight},
+                         {0, 0, large->rowsArea.Width, imageHeight});
+    moveTimes.push_back(move.elapsedMs());
+    Stopwatch draw;
+    large->drawRow(large->firstVisibleRow + 3, false);
+    drawTimes.push_back(draw.elapsedMs());
+    Stopwatch present;
+    large->presentRows(true);
+    presentTimes.push_back(present.elapsedMs());
+  }
   host->releaseDrawing();
   const double smallShown = scrollStepMs(*small);
   const double largeShown = scrollStepMs(*large);
@@ -192,6 +207,9 @@ int main() {
   std::printf("list_scroll_row_100k_vs_100_ratio: %.3f\n", smallStep > 0 ? largeStep / smallStep : 0.0);
   std::printf("list_scroll_row_shown_100_ms: %.4f ms\n", smallShown);
   std::printf("list_scroll_row_shown_100k_ms: %.4f ms\n", largeShown);
+  std::printf("list_move_rows_image_ms: %.4f ms\n", median(moveTimes));
+  std::printf("list_draw_row_ms: %.4f ms\n", median(drawTimes));
+  std::printf("list_present_rows_ms: %.4f ms\n", median(presentTimes));
   std::printf("list_insert_100k_ms: %.1f ms\n", insertMs);
   std::printf("list_sort_100k_ms: %.1f ms\n", sortMs);
   std::printf("list_sort_vs_std_ratio: %.3f\n", stdMs > 0 ? sortMs / stdMs : 0.0);

@@ -16,6 +16,12 @@ namespace {
 
 int truncated(float value) noexcept { return static_cast<int>(value); }
 
+RectF intersection(const RectF& a, const RectF& b) noexcept {
+  const float left = std::max(a.X, b.X), top = std::max(a.Y, b.Y);
+  const float right = std::min(a.X + a.Width, b.X + b.Width), bottom = std::min(a.Y + a.Height, b.Y + b.Height);
+  return {left, top, std::max(0.0f, right - left), std::max(0.0f, bottom - top)};
+}
+
 // Clips to `part` within `base` (the paint rectangle).
 void clipWithin(GpGraphics* graphics, const RectF& base, const RectF& part) noexcept {
   setClipRect(graphics, base, 0);
@@ -27,14 +33,52 @@ GpImage* pictureOf(ControlRef list, int index) noexcept {
   return pictures ? pictures->pictureAt(index) : nullptr;
 }
 
-// The rows image at its natural size: whole pixels, so no resampling.
-void drawImageUnscaled(GpGraphics* graphics, GpImage* image, int x, int y) noexcept {
-  if (!graphics || !image) return;
-  Gdiplus::InterpolationMode previous = Gdiplus::InterpolationModeDefault;
-  Gdiplus::DllExports::GdipGetInterpolationMode(graphics, &previous);
-  Gdiplus::DllExports::GdipSetInterpolationMode(graphics, Gdiplus::InterpolationModeNearestNeighbor);
-  Gdiplus::DllExports::GdipDrawImageRectI(graphics, image, x, y, imageWidth(image), imageHeight(image));
-  Gdiplus::DllExports::GdipSetInterpolationMode(graphics, previous);
+
+// Shows the rows image at its place in the control's surface, within `clip`
+// (control coordinates): its premultiplied pixels over the surface's, pixel
+// for pixel. Both are 32-bit premultiplied at the same scale, so this is
+// what drawing the picture gives, without the resampling path of drawing
+// a picture.
+void blendRowsImage(Control& c, GpBitmap* image, int left, int top, const RectF& clip) noexcept {
+  if (!image || !c.bits || !c.graphics) return;
+  const int width = imageWidth(image);
+  const int height = imageHeight(image);
+  const int x0 = std::max({left, static_cast<int>(clip.X), 0});
+  const int y0 = std::max({top, static_cast<int>(clip.Y), 0});
+  const int x1 = std::min({left + width, static_cast<int>(clip.X + clip.Width), c.w});
+  const int y1 = std::min({top + height, static_cast<int>(clip.Y + clip.Height), c.h});
+  if (x0 >= x1 || y0 >= y1) return;
+  Gdiplus::DllExports::GdipFlush(c.graphics, Gdiplus::FlushIntentionSync);
+  GdiFlush();
+  Gdiplus::BitmapData data{};
+  const Gdiplus::Rect area(x0 - left, y0 - top, x1 - x0, y1 - y0);
+  if (Gdiplus::DllExports::GdipBitmapLockBits(image, &area, Gdiplus::ImageLockModeRead, PixelFormat32bppPARGB,
+                                              &data) != Gdiplus::Ok) {
+    return;
+  }
+  auto* surface = static_cast<uint32_t*>(c.bits);
+  for (int y = y0; y < y1; ++y) {
+    const auto* source =
+        reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(data.Scan0) + static_cast<ptrdiff_t>(y - y0) * data.Stride);
+    uint32_t* target = surface + static_cast<size_t>(y) * static_cast<size_t>(c.w) + x0;
+    for (int x = 0; x < x1 - x0; ++x) {
+      const uint32_t s = source[x];
+      const uint32_t a = s >> 24;
+      if (a == 255) {
+        target[x] = s;
+      } else if (a != 0) {
+        const uint32_t d = target[x];
+        const uint32_t keep = 255 - a;
+        uint32_t out = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+          const uint32_t channel = ((s >> shift) & 0xFF) + (((d >> shift) & 0xFF) * keep + 127) / 255;
+          out |= std::min(channel, 255u) << shift;
+        }
+        target[x] = out;
+      }
+    }
+  }
+  Gdiplus::DllExports::GdipBitmapUnlockBits(image, &data);
 }
 
 int pictureWidthOf(ControlRef list) noexcept {
@@ -131,11 +175,8 @@ void ListView::presentRows(bool ownPaint) noexcept {
     area = rowsClip();
     clipWithin(g, base, area);
   }
-  if (rowsImage) {
-    const int left = truncated(rowsArea.X);
-    const int top = truncated(rowsArea.Y) - rowOffset();
-    drawImageUnscaled(g, rowsImage, left, top);
-  }
+  const RectF shown = clipScrollBars ? intersection(base, area) : base;
+  blendRowsImage(*this, rowsImage, truncated(rowsArea.X), truncated(rowsArea.Y) - rowOffset(), shown);
   if (ownPaint) endPaint(ref, context);
 }
 
@@ -196,10 +237,8 @@ int ListView::drawRow(int row, bool present) noexcept {
   }
   if (g) resetClip(g);
   if (present) {
-    if (rowsImage) {
-      drawImageUnscaled(graphics, rowsImage, truncated(rowsArea.X),
-                                              truncated(rowsArea.Y) - rowOffset());
-    }
+    blendRowsImage(*this, rowsImage, truncated(rowsArea.X), truncated(rowsArea.Y) - rowOffset(),
+                   clipScrollBars ? intersection(shown, rowsClip()) : shown);
     endPaint(ref, context);
   }
   return ok;
@@ -213,10 +252,7 @@ void ListView::drawDragFeedback(const RectF& area, bool line, bool band, const R
   clipWithin(graphics, r, clip);
   clearGraphics(graphics, backColor);
   if (borderColor) drawBorder(graphics, context.whole, borderOfColor(borderColor));
-  if (rowsImage) {
-    drawImageUnscaled(graphics, rowsImage, truncated(rowsArea.X),
-                                            truncated(rowsArea.Y) - rowOffset());
-  }
+  blendRowsImage(*this, rowsImage, truncated(rowsArea.X), truncated(rowsArea.Y) - rowOffset(), intersection(r, clip));
   const RgbColor bg = hostColor();
   if (line) {
     const float lx = static_cast<float>(dragA);
