@@ -17,6 +17,8 @@
 #include "engine/controls/ScrollBar.h"
 #include "engine/core/EngineGlobals.h"
 #include "engine/core/HostWindow.h"
+#include "engine/core/Paint.h"
+#include "engine/services/Drawing.h"
 #include "engine/services/Fonts.h"
 #include "engine/services/HelperLibrary.h"
 
@@ -109,7 +111,7 @@ double scrollStepMs(ListView& list) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   HMODULE helper = LoadLibraryW((exeDir() + L"vavez.dll").c_str());
   if (!helper) {
     std::fprintf(stderr, "bench: vavez.dll not found beside the executable\n");
@@ -146,6 +148,29 @@ int main() {
   host->releaseDrawing();
   ShowWindow(window, SW_SHOWNOACTIVATE);
   pump();
+
+  // `parts`: only the parts of one step, on a short list.
+  if (argc > 1 && std::string(argv[1]) == "parts") {
+    ListView* probe = makeList(window, 100, true);
+    std::vector<double> bracket, clear, present;
+    for (int i = 0; i < 30; ++i) {
+      engine::PaintContext context;
+      engine::RectF area = probe->rowsArea;
+      Stopwatch a;
+      engine::beginPaint(probe->ref, context, area, true);
+      engine::endPaint(probe->ref, context);
+      bracket.push_back(a.elapsedMs());
+      Stopwatch b;
+      engine::clearGraphics(probe->graphics, 0xFFFFFFFF);
+      clear.push_back(b.elapsedMs());
+      Stopwatch c;
+      probe->presentRows(true);
+      present.push_back(c.elapsedMs());
+    }
+    std::printf("list_paint_bracket_ms: %.4f ms\nlist_clear_ms: %.4f ms\nlist_present_rows_ms: %.4f ms\n",
+                median(bracket), median(clear), median(present));
+    return 0;
+  }
 
   // Memory: rows of three empty cells.
   ListView* empty = makeList(window, 0, false);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/controls/Button.h"
 #include "engine/controls/ControlClass.h"
 #include "engine/controls/ListViewParts.h"
 #include "engine/controls/PictureList.h"
@@ -214,6 +215,10 @@ void ListView::layout() noexcept {
     engine::smoothingMode(rowsGraphics, 1);
     engine::textRenderingHint(rowsGraphics, globals().defaultTextRenderingHint);
   }
+  cellTextHeight = layoutPictureAndCaption(rowsGraphics ? rowsGraphics.get() : graphics.get(), nullptr,
+                                           rectFromInts(0, 0, 1000, rowHeight), L"", fontHandle, stringFormat, 4, 0,
+                                           0, 2)
+                       .textHeight;
 
   const int left = truncated(rowsArea.X);
   const int top = truncated(rowsArea.Y);

@@ -176,6 +176,9 @@ struct ListView : Control {
   int32_t dragB = 0;
   gp::OwnedBitmap rowsImage;
   OwnedGraphics rowsGraphics;
+  // The height of one line of cell text, measured once per layout: rows place
+  // their texts by it instead of measuring every cell on every draw.
+  float cellTextHeight = 0;
 
   // ---- Operations, in table order ----
 

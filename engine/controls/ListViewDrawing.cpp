@@ -81,6 +81,42 @@ void blendRowsImage(Control& c, GpBitmap* image, int left, int top, const RectF&
   Gdiplus::DllExports::GdipBitmapUnlockBits(image, &data);
 }
 
+// The picture at the cell's left edge and the text filling the rest, both
+// centred vertically: the header's layout, with the text's height given.
+PictureCaptionLayout placeInCell(GpImage* picture, const RectF& cell, float textHeight) noexcept {
+  constexpr float kGap = 2;
+  const float pw = static_cast<float>(imageWidth(picture));
+  const float ph = static_cast<float>(imageHeight(picture));
+  const auto whole = [](float v) { return static_cast<float>(static_cast<int>(v)); };
+  PictureCaptionLayout out;
+  out.picture = {whole(cell.X), whole(cell.Y + whole((cell.Height - ph) / 2)), pw, ph};
+  out.text = {whole(out.picture.X + pw + kGap), whole(cell.Y + whole((cell.Height - textHeight) / 2)),
+              whole(cell.Width - pw - kGap), whole(textHeight)};
+  out.textHeight = textHeight;
+  return out;
+}
+
+// Fills a rectangle of the control's surface with one colour, premultiplied,
+// as clearing it through its Graphics does, without that path's cost.
+void fillSurface(Control& c, const RectF& rect, ArgbColor colour) noexcept {
+  if (!c.bits || !c.graphics) return;
+  const int x0 = std::max(static_cast<int>(rect.X), 0);
+  const int y0 = std::max(static_cast<int>(rect.Y), 0);
+  const int x1 = std::min(static_cast<int>(rect.X + rect.Width), c.w);
+  const int y1 = std::min(static_cast<int>(rect.Y + rect.Height), c.h);
+  if (x0 >= x1 || y0 >= y1) return;
+  Gdiplus::DllExports::GdipFlush(c.graphics, Gdiplus::FlushIntentionSync);
+  GdiFlush();
+  const uint32_t a = colour >> 24;
+  uint32_t premultiplied = a << 24;
+  for (int shift = 0; shift < 24; shift += 8) premultiplied |= ((((colour >> shift) & 0xFF) * a + 127) / 255) << shift;
+  auto* surface = static_cast<uint32_t*>(c.bits);
+  for (int y = y0; y < y1; ++y) {
+    uint32_t* line = surface + static_cast<size_t>(y) * static_cast<size_t>(c.w);
+    std::fill(line + x0, line + x1, premultiplied);
+  }
+}
+
 int pictureWidthOf(ControlRef list) noexcept {
   const PictureList* pictures = PictureList::fromRef(list);
   return pictures ? pictures->width() : 0;
@@ -167,9 +203,9 @@ void ListView::presentRows(bool ownPaint) noexcept {
   GpGraphics* g = graphics;
   RectF base = dirty;
   if (ownPaint) {
-    if (!beginPaint(ref, context, area, true)) return;
+    if (!beginPaint(ref, context, area, true, false)) return;
     base = area;
-    if (!table().drawRowBackground(ref, g, area)) clearGraphics(g, backColor);
+    if (!table().drawRowBackground(ref, g, area)) fillSurface(*this, area, backColor);
   }
   if (clipScrollBars) {
     area = rowsClip();
@@ -187,9 +223,11 @@ int ListView::drawRow(int row, bool present) noexcept {
   PaintContext context;
   RectF shown = offsetRect(r, truncated(rowsArea.X), truncated(rowsArea.Y) - rowOffset(), 0, 0);
   if (present) {
-    if (!beginPaint(ref, context, shown, true)) return ok;
+    if (!beginPaint(ref, context, shown, true, false)) return ok;
     if (clipScrollBars) clipWithin(graphics, shown, rowsClip());
-    if (!t.drawRowBackground(ref, graphics, shown)) clearGraphics(graphics, backColor);
+    if (!t.drawRowBackground(ref, graphics, shown)) {
+      fillSurface(*this, clipScrollBars ? intersection(shown, rowsClip()) : shown, backColor);
+    }
   }
   GpGraphics* g = rowsGraphics;
   RectF visible = r;
@@ -226,8 +264,7 @@ int ListView::drawRow(int row, bool present) noexcept {
       const ListCell& data = item.cells[static_cast<size_t>(c - 1)];
       setStringFormatAlign(stringFormat, col.alignment);
       GpImage* picture = pictureOf(rowImages, data.image);
-      const PictureCaptionLayout placed =
-          layoutPictureAndCaption(g, picture, cell, data.textOrEmpty(), fontHandle, stringFormat, 4, 0, 0, 2);
+      const PictureCaptionLayout placed = placeInCell(picture, cell, cellTextHeight);
       if (!t.drawCell(ref, g, cell, item.state, row, c, placed.picture, placed.text)) {
         if (picture) drawImageAt(g, picture, placed.picture);
         renderText(g, placed.text, data.textOrEmpty(), fontHandle, item.textColor, stringFormat);
