@@ -10,6 +10,7 @@
 #include "engine/services/Fonts.h"
 #include "engine/services/Images.h"
 #include "tests/engine/controls/ListViewTestSupport.h"
+#include "tests/support/ResourceUsage.h"
 
 namespace {
 
@@ -262,6 +263,35 @@ TEST(ListViewModel, BadIndexesAnswerNothingAndChangeNothing) {
   window.click(0, 0);
   empty->clearRows();
   EXPECT_EQ(empty->rowCount(), 0);
+}
+
+// Lists with rows and both bars, made and destroyed in batches of the same
+// size: the bars the library made go with their list, and nothing stays.
+void listRound(ListWindow& window, int count) {
+  std::vector<ListView*> lists;
+  for (int i = 0; i < count; ++i) {
+    ListView* list = newListView();
+    ASSERT_NE(list, nullptr);
+    lists.push_back(list);
+    ASSERT_NE(list->create(window.test.parentArg(), 0, 0, 120, 60, ListViewArgs{}), 0);
+    addRows(*list, 20, 3);
+    list->selectAll(true, true);
+  }
+  for (ListView* list : lists) {
+    const ControlRef bar = list->vScrollBar;
+    ASSERT_NE(Control::fromRef(bar), nullptr);
+    list->destroy();
+    EXPECT_EQ(Control::fromRef(bar), nullptr);
+    list->header.methods->release(list);
+  }
+}
+
+TEST(ListViewModel, ListsGiveTheirBarsRowsAndImagesBack) {
+  ListWindow window;
+  listRound(window, 20);
+  const testing_support::Usage before = testing_support::measureUsage();
+  for (int round = 0; round < 10; ++round) listRound(window, 20);
+  testing_support::expectSameUsage(before, testing_support::measureUsage());
 }
 
 }  // namespace
