@@ -150,6 +150,45 @@ TEST(ListViewDrawing, ScrollingMovesTheRowsImageAndDrawsOnlyTheNewRows) {
   EXPECT_EQ(list->ensureVisible(51), 0);
 }
 
+TEST(ListViewDrawing, HorizontalScrollingShiftsRowsHeaderAndHitTests) {
+  ListWindow window;
+  Objects objects;
+  ListView* list = makeList(window, objects, 0, 0, 200, 100, bareArgs(), 20);
+  list->insertColumnWide(0, L"", 150, std::nullopt, 0);
+  list->insertColumnWide(0, L"", 150, std::nullopt, 0);
+  ListRowArgs args;
+  args.backColor = 0xFF00FF00;
+  list->insertRowWide(0, L"", args);
+  list->setCellTextWide(1, 2, L"WWW", 0, true);
+  // The left end of the text's ink in the row.
+  const auto inkStart = [list] {
+    for (int x = 0; x < 200; ++x) {
+      for (int y = 0; y < 20; ++y) {
+        if (((pixelAt(*list, x, y) >> 8) & 0xFF) < 0x80) return x;
+      }
+    }
+    return -1;
+  };
+  const int before = inkStart();
+  EXPECT_GE(before, 150);
+  ScrollBar* bar = controlAs<ScrollBar>(list->hScrollBar);
+  ASSERT_NE(bar, nullptr);
+  ASSERT_TRUE(list->barVisible(list->hScrollBar));
+  EXPECT_EQ(list->columnAt(160), 2);
+  bar->position(100, false);
+  raiseEvent(bar->ref, XM_SCROLL, {100, ScrollCode::Tracking});
+  EXPECT_EQ(list->hScrollPos, 100);
+  RectF r;
+  list->rowRect(1, &r);
+  EXPECT_EQ(r.X, -100);
+  EXPECT_EQ(list->columnAt(40), 1);
+  EXPECT_EQ(list->columnAt(60), 2);
+  int row = 0, column = 0, x = 0, y = 0;
+  list->locatePoint(60, 10, &row, &column, true, &x, &y);
+  EXPECT_EQ(x, 160) << "in content coordinates";
+  EXPECT_EQ(inkStart(), before - 100) << "the row is drawn shifted";
+}
+
 TEST(ListViewDrawing, RowsShowTheirStateInTheWindowColour) {
   ListWindow window;
   Objects objects;
