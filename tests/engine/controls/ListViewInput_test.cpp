@@ -172,6 +172,17 @@ TEST(ListViewInput, HotTrackingFollowsThePointerAndLeavesWithIt) {
   EXPECT_EQ(list->hotRow, 0);
 }
 
+TEST(ListViewInput, TabPassesOverAListWithoutACurrentRow) {
+  ListWindow window;
+  Objects objects;
+  ListView* list = makeList(window, objects, 0, 0, 200, 100, bareArgs(), 20);
+  addRows(*list, 2);
+  EXPECT_EQ(dispatchToControl(list->ref, WM_SETFOCUS, 1, 0), 1);
+  list->killFocus();
+  list->selectedRow(2);
+  EXPECT_EQ(dispatchToControl(list->ref, WM_SETFOCUS, 1, 0), 0);
+}
+
 TEST(ListViewInput, HoverSelectionSelectsTheRowUnderThePointer) {
   ListWindow window;
   Objects objects;
