@@ -51,7 +51,7 @@ smoke32: build-x86
 
 # Builds the x64 benchmark and prints its figures (scripts/bench.sh).
 bench: $(BUILD)/x64/build.ninja
-	cmake --build $(BUILD)/x64 -j $(JOBS) --target tamilo_bench tamilo_startup_bench tamilo_description_bench vavez
+	cmake --build $(BUILD)/x64 -j $(JOBS) --target tamilo_bench tamilo_description_bench tamilo_list_bench tamilo_startup_bench vavez
 	@bash scripts/bench.sh
 
 clean:

@@ -24,6 +24,7 @@
 #include "engine/services/GdiplusHandles.h"
 #include "engine/services/MemoryModule.h"
 #include "engine/services/TextConvert.h"
+#include "gallery/ListPage.h"
 #include "gallery/Sheet.h"
 #include "resources/ResourceIds.h"
 
@@ -244,19 +245,24 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   options.showInTaskbar = true;
   const HWND window = createHostWindow(options);
   HostWindow* host = HostWindow::make();
+  // "Gallery.exe list": the list view's own page, whose highlights take the
+  // window's colour; "Gallery.exe sheet.xml": the sheet from its description
+  // instead of the whole gallery in code.
+  const std::string argument = descriptionArgument();
+  const bool listPage = argument == "list";
   AttachOptions attach;
-  attach.backgroundColor = 0xFFFFFF;
+  attach.backgroundColor = listPage ? 0xF9AF00 : 0xFFFFFF;
   if (!window || !host || !host->attachWindow(window, attach)) return 1;
   // A plain window: the sheet fills it, without the theme's shadow band.
   host->setMargins(0, 0, 0, 0, false);
 
   Gallery gallery;
   gallery.window = reinterpret_cast<intptr_t>(window);
-  // "Gallery.exe sheet.xml": the sheet from its description instead of the whole gallery in code.
-  const std::string description = descriptionArgument();
-  if (description.empty()) {
+  if (listPage) {
+    gallery::buildListPage(gallery.window, gallery.made);
+  } else if (argument.empty()) {
     gallery.build();
-  } else if (!loadControlsFromDescriptionFile(*host, description.c_str())) {
+  } else if (!loadControlsFromDescriptionFile(*host, argument.c_str())) {
     return 2;
   }
   // Composes every control into the window and shows it.

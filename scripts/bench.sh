@@ -7,7 +7,7 @@ ensure_display
 ensure_prefix64
 trap stop_wine EXIT
 BIN="$ROOT/build/x64/bin"
-for bench in tamilo_bench tamilo_description_bench; do
+for bench in tamilo_bench tamilo_description_bench tamilo_list_bench; do
   "$WINE64" "$BIN/$bench.exe"
 done
 # The setup program from dist/ (started from a temporary copy, since it writes

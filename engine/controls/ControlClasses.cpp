@@ -5,6 +5,7 @@
 #include "engine/controls/ImageBox.h"
 #include "engine/controls/ImageButton.h"
 #include "engine/controls/Label.h"
+#include "engine/controls/ListView.h"
 #include "engine/controls/Progress.h"
 #include "engine/controls/ScrollBar.h"
 #include "engine/core/ControlClassRegistry.h"
@@ -29,6 +30,7 @@ int installControlClasses() noexcept {
       {"GroupBox", &makeGroupBoxPrototype},
       {"Page", &makePagePrototype},
       {"ScrollBar", &makeScrollBarPrototype},
+      {"ListBox", &makeListViewPrototype},
   };
   int installed = 0;
   for (const auto& entry : classes) installed += setPrototypeFactory(entry.name, entry.factory);

@@ -3,7 +3,6 @@
 #include "engine/core/ControlAttributes.h"
 
 #include <climits>
-#include <map>
 #include <optional>
 #include <string>
 
@@ -23,23 +22,11 @@ using namespace control_parts;
 
 int decimalOrZero(std::string_view text) noexcept { return attribute_values::integer(text); }
 
-struct CursorFree {
-  void operator()(HCURSOR cursor) const noexcept { DestroyCursor(cursor); }
-};
-
-// Cursors loaded from files are shared by every control naming the same file
-// and live as long as the process, like the system's own cursors: the
-// control's cursor fields do not own what they hold.
+// A cursor file is loaded for each control that names it: the control owns
+// the cursors handed to it and frees them when they are replaced or it goes.
 HCURSOR cursorFromFile(std::string_view file) noexcept {
-  static std::map<std::wstring, Owned<HCURSOR, CursorFree>> loaded;
   const std::wstring path = toWideString(std::string(file));
-  if (path.empty()) return nullptr;
-  auto found = loaded.find(path);
-  if (found != loaded.end()) return found->second;
-  HCURSOR cursor = LoadCursorFromFileW(path.c_str());
-  if (!cursor) return nullptr;
-  loaded[path].reset(cursor);
-  return cursor;
+  return path.empty() ? nullptr : LoadCursorFromFileW(path.c_str());
 }
 
 HCURSOR cursorOf(std::string_view part, std::string_view fromFile) noexcept {
@@ -145,8 +132,11 @@ HWND createFromAttributesEntry(ControlRef ref, HWND window, ControlRef host, Con
   if (const std::string_view* cursorText = list.find("Cursor")) {
     const std::vector<std::string_view> cursor = attribute_values::split(*cursorText, ",");
     if (cursor.size() >= 4) {
-      c->cursor = cursorOf(cursor[0], cursor[1]);
-      c->pressCursorHandle = cursorOf(cursor[2], cursor[3]);
+      const HCURSOR normal = cursorOf(cursor[0], cursor[1]);
+      const HCURSOR press = cursorOf(cursor[2], cursor[3]);
+      releaseCursors(c->cursor, c->pressCursorHandle);
+      c->cursor = normal;
+      c->pressCursorHandle = press;
     }
   }
 

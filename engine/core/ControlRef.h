@@ -20,7 +20,7 @@ namespace engine {
 
 using ControlRef = intptr_t;
 
-enum class RefKind : uint8_t { Control = 1, HostWindow = 2, PopupMenu = 3 };
+enum class RefKind : uint8_t { Control = 1, HostWindow = 2, PopupMenu = 3, PictureList = 4 };
 
 // A new reference naming `object` as an object of `kind`; 0 when no slot is
 // left (or for a null object).
