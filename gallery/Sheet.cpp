@@ -1,46 +1,14 @@
 #include "gallery/Sheet.h"
 
-#include "engine/controls/Button.h"
-#include "engine/controls/Label.h"
 #include "engine/controls/Progress.h"
 #include "engine/controls/ScrollBar.h"
 
 namespace gallery {
-namespace {
 
 using namespace engine;
 
-struct Builder {
-  intptr_t window;
-  std::vector<Control*>& made;
-
-  template <class T>
-  T* keep(T* object) noexcept {
-    if (object) made.push_back(object);
-    return object;
-  }
-
-  Label* label(int x, int y, int w, int h, const char* text, LabelArgs args = {}) noexcept {
-    args.text = text;
-    Label* l = keep(newLabel());
-    if (l) l->create(window, x, y, w, h, args);
-    return l;
-  }
-
-  template <class T>
-  T* button(T* b, int x, int y, int w, int h, const char* text) noexcept {
-    ButtonArgs args;
-    args.text = text;
-    keep(b);
-    if (b) b->create(window, x, y, w, h, args);
-    return b;
-  }
-};
-
-}  // namespace
-
 void buildSheet(intptr_t window, std::vector<Control*>& made) noexcept {
-  Builder b{window, made};
+  Builder b{window, &made};
   // A white sheet under everything, so the controls show as on the wizard's pages.
   LabelArgs sheet;
   sheet.gradientMode = 0;

@@ -8,9 +8,40 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/controls/Button.h"
+#include "engine/controls/Label.h"
 #include "engine/core/Control.h"
 
 namespace gallery {
+
+// Makes controls in one window (an engine window's handle as a parent
+// argument); every object made is appended to `*made`, which owns them.
+struct Builder {
+  intptr_t window = 0;
+  std::vector<engine::Control*>* made = nullptr;
+
+  template <class T>
+  T* keep(T* object) noexcept {
+    if (object) made->push_back(object);
+    return object;
+  }
+
+  engine::Label* label(int x, int y, int w, int h, const char* text, engine::LabelArgs args = {}) noexcept {
+    args.text = text;
+    engine::Label* l = keep(engine::newLabel());
+    if (l) l->create(window, x, y, w, h, args);
+    return l;
+  }
+
+  template <class T>
+  T* button(T* b, int x, int y, int w, int h, const char* text) noexcept {
+    engine::ButtonArgs args;
+    args.text = text;
+    keep(b);
+    if (b) b->create(window, x, y, w, h, args);
+    return b;
+  }
+};
 
 // Makes the controls in `window` (an engine window's handle as a parent
 // argument); every object made is appended to `made`, which owns them.

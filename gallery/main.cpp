@@ -34,15 +34,6 @@ using namespace engine;
 
 constexpr char kPngFormat[] = "{B96B3CAF-0728-11D3-9D7B-0000F81EF32E}";
 
-ByteView embeddedResource(int id) noexcept {
-  HMODULE self = GetModuleHandleW(nullptr);
-  HRSRC res = FindResourceW(self, MAKEINTRESOURCEW(id), reinterpret_cast<LPCWSTR>(RT_RCDATA));
-  HGLOBAL loaded = res ? LoadResource(self, res) : nullptr;
-  const void* data = loaded ? LockResource(loaded) : nullptr;
-  if (!data) return {};
-  return {data, SizeofResource(self, res)};
-}
-
 // A PNG of vertical bands in the given colours, with a darker rim so that
 // nine-grid corners show.
 Bytes bandsPng(int width, int height, const std::vector<ArgbColor>& bands, bool rim = false) noexcept {
@@ -84,35 +75,16 @@ std::string descriptionArgument() noexcept {
   return path;
 }
 
-struct Gallery {
-  intptr_t window = 0;
-  std::vector<Control*> made;
+struct Gallery : gallery::Builder {
+  std::vector<Control*> owned;
 
-  template <class T>
-  T* keep(T* object) noexcept {
-    if (object) made.push_back(object);
-    return object;
-  }
-
-  Label* label(int x, int y, int w, int h, const char* text, LabelArgs args = {}) noexcept {
-    args.text = text;
-    Label* l = keep(newLabel());
-    if (l) l->create(window, x, y, w, h, args);
-    return l;
-  }
-
-  template <class T>
-  T* button(T* b, int x, int y, int w, int h, const char* text) noexcept {
-    ButtonArgs args;
-    args.text = text;
-    keep(b);
-    if (b) b->create(window, x, y, w, h, args);
-    return b;
-  }
+  Gallery() noexcept { made = &owned; }
+  Gallery(const Gallery&) = delete;
+  Gallery& operator=(const Gallery&) = delete;
 
   void build() noexcept {
     // The describable part first: its white sheet lies under everything.
-    gallery::buildSheet(window, made);
+    gallery::buildSheet(window, owned);
     LabelArgs caption;
     caption.textColor = 0xFF808080;
     // The looks a description cannot ask for: states painted by hand.
@@ -225,14 +197,14 @@ struct Gallery {
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   engine::restrictDllSearch();
   startEngine();
-  const ByteView library = embeddedResource(IDR_HELPER_DLL);
+  const ByteView library = ownResource(IDR_HELPER_DLL);
   void* helperModule = loadMemoryModule(library.data, library.size);
   installControlClasses();
 
   InitEngineOptions init;
   init.helperModule = helperModule;
   init.helperFromMemory = true;
-  init.themePackage = embeddedResource(IDR_THEME);
+  init.themePackage = ownResource(IDR_THEME);
   init.fontName = "微软雅黑";
   init.fontSize = 13;
   init.textRenderingHint = 5;
@@ -259,7 +231,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   Gallery gallery;
   gallery.window = reinterpret_cast<intptr_t>(window);
   if (listPage) {
-    gallery::buildListPage(gallery.window, gallery.made);
+    gallery::buildListPage(gallery.window, gallery.owned);
   } else if (argument.empty()) {
     gallery.build();
   } else if (!loadControlsFromDescriptionFile(*host, argument.c_str())) {
@@ -273,7 +245,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
-  for (Control* c : gallery.made) c->header.methods->release(c);
+  for (Control* c : gallery.owned) c->header.methods->release(c);
   host->header.methods->release(host);
   freeMemoryModule(helperModule);
   return 0;

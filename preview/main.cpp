@@ -28,15 +28,6 @@ using namespace engine;
 
 constexpr UINT kPollMs = 250;
 
-ByteView embeddedResource(int id) noexcept {
-  HMODULE self = GetModuleHandleW(nullptr);
-  HRSRC res = FindResourceW(self, MAKEINTRESOURCEW(id), reinterpret_cast<LPCWSTR>(RT_RCDATA));
-  HGLOBAL loaded = res ? LoadResource(self, res) : nullptr;
-  const void* data = loaded ? LockResource(loaded) : nullptr;
-  if (!data) return {};
-  return {data, SizeofResource(self, res)};
-}
-
 struct HostRelease {
   void operator()(HostWindow* host) const noexcept { host->header.methods->release(host); }
 };
@@ -171,13 +162,13 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
 
   engine::restrictDllSearch();
   startEngine();
-  const ByteView library = embeddedResource(IDR_HELPER_DLL);
+  const ByteView library = ownResource(IDR_HELPER_DLL);
   void* helperModule = loadMemoryModule(library.data, library.size);
   installControlClasses();
   InitEngineOptions init;
   init.helperModule = helperModule;
   init.helperFromMemory = true;
-  init.themePackage = embeddedResource(IDR_THEME);
+  init.themePackage = ownResource(IDR_THEME);
   init.fontName = "微软雅黑";
   init.fontSize = 13;
   init.textRenderingHint = 5;

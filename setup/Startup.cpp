@@ -123,15 +123,7 @@ std::string readIni(const std::string& file, const std::string& section, const s
   return toAnsi(buffer);
 }
 
-// Data carried in the program's own image (helper library, theme package).
-engine::ByteView embeddedResource(int id) noexcept {
-  HMODULE self = GetModuleHandleW(nullptr);
-  HRSRC res = FindResourceW(self, MAKEINTRESOURCEW(id), reinterpret_cast<LPCWSTR>(RT_RCDATA));
-  HGLOBAL loaded = res ? LoadResource(self, res) : nullptr;
-  const void* data = loaded ? LockResource(loaded) : nullptr;
-  if (!data) return {};
-  return {data, SizeofResource(self, res)};
-}
+engine::ByteView embeddedResource(int id) noexcept { return engine::ownResource(id); }
 
 SetupState& state() noexcept {
   static SetupState record;

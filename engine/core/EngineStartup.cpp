@@ -190,6 +190,15 @@ void startEngine() noexcept {
   InitAtomTable(547);
 }
 
+ByteView ownResource(int id) noexcept {
+  HMODULE self = GetModuleHandleW(nullptr);
+  HRSRC res = FindResourceW(self, MAKEINTRESOURCEW(id), reinterpret_cast<LPCWSTR>(RT_RCDATA));
+  HGLOBAL loaded = res ? LoadResource(self, res) : nullptr;
+  const void* data = loaded ? LockResource(loaded) : nullptr;
+  if (!data) return {};
+  return {data, SizeofResource(self, res)};
+}
+
 void initEngine(const InitEngineOptions& o) noexcept {
   EngineGlobals& g = globals();
   g.helperModule = o.helperModule;

@@ -50,6 +50,9 @@ struct ByteView {
   const void* data = nullptr;
   size_t size = 0;
 };
+// Data carried in the program's own image: the RT_RCDATA resource `id`
+// (the helper library, the theme package); empty when there is none.
+[[nodiscard]] ByteView ownResource(int id) noexcept;
 
 struct InitEngineOptions {
   void* helperModule = nullptr;
