@@ -36,6 +36,8 @@ void setModule(void* module, bool fromMemory) noexcept {
   resetExportCache();
 }
 
+ModuleChoice currentModule() noexcept { return {state().module, state().fromMemory}; }
+
 void resetExportCache() noexcept {
   state().cache.fill(nullptr);
   state().looked.fill(false);

@@ -63,6 +63,12 @@ enum class Ordinal : int {
 // Chooses the library the calls go to: a memory-module base (fromMemory) or
 // an ordinary module handle. initEngine sets it together with EngineGlobals.
 void setModule(void* module, bool fromMemory) noexcept;
+// The library setModule chose last (module null for none).
+struct ModuleChoice {
+  void* module = nullptr;
+  bool fromMemory = false;
+};
+[[nodiscard]] ModuleChoice currentModule() noexcept;
 
 // Address of an export of the helper library chosen by setModule: through findMemoryExport when it was loaded from memory,
 // through GetProcAddress otherwise. `nameOrOrdinal` below 0x10000 is an

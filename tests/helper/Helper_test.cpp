@@ -20,16 +20,17 @@ class HelperLibrary : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     module_ = LoadLibraryW((testing_support::exeDir() + L"vavez.dll").c_str());
-    helper::setModule(module_, false);
+    helperChoice_.choose(module_);
   }
   static void TearDownTestSuite() {
-    helper::setModule(nullptr, false);
+    helperChoice_.restore();
     if (module_) FreeLibrary(module_);
     module_ = nullptr;
   }
   void SetUp() override { ASSERT_NE(module_, nullptr) << "vavez.dll not found beside the test"; }
 
   static HMODULE module_;
+  static inline testing_support::HelperModuleChoice helperChoice_;
 };
 HMODULE HelperLibrary::module_ = nullptr;
 

@@ -31,11 +31,11 @@ class Theme : public ::testing::Test {
     Gdiplus::GdiplusStartupInput input;
     Gdiplus::GdiplusStartup(&gdiplusToken_, &input, nullptr);
     module_ = LoadLibraryW((testing_support::exeDir() + L"vavez.dll").c_str());
-    helper::setModule(module_, false);
+    helperChoice_.choose(module_);
     package_ = testing_support::readFile(testing_support::exeDir() + L"default.theme");
   }
   static void TearDownTestSuite() {
-    helper::setModule(nullptr, false);
+    helperChoice_.restore();
     if (module_) FreeLibrary(module_);
     module_ = nullptr;
     Gdiplus::GdiplusShutdown(gdiplusToken_);
@@ -48,6 +48,7 @@ class Theme : public ::testing::Test {
   static intptr_t load(const Bytes& package) { return helper::loadTheme(package.data(), package.size()); }
 
   static HMODULE module_;
+  static inline testing_support::HelperModuleChoice helperChoice_;
   static ULONG_PTR gdiplusToken_;
   static Bytes package_;
 };

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/services/HelperLibrary.h"
+
 namespace testing_support {
 
 // Folder of the running test executable, with a trailing backslash. Test DLLs
@@ -29,5 +31,26 @@ HWND visibleEngineWindowOf(DWORD processId);
 
 // Deletes a folder with everything in it (what can be deleted).
 void removeTree(const std::wstring& folder);
+
+// Chooses the helper library the engine calls, and gives the earlier choice
+// back when done: the 32-bit suite runs the tests of many files in one
+// process, so a test that leaves no library behind would silence the next
+// file's drawing.
+class HelperModuleChoice {
+ public:
+  void choose(void* module, bool fromMemory = false) noexcept {
+    if (!chosen_) saved_ = engine::helper::currentModule();
+    chosen_ = true;
+    engine::helper::setModule(module, fromMemory);
+  }
+  void restore() noexcept {
+    if (chosen_) engine::helper::setModule(saved_.module, saved_.fromMemory);
+    chosen_ = false;
+  }
+
+ private:
+  engine::helper::ModuleChoice saved_;
+  bool chosen_ = false;
+};
 
 }  // namespace testing_support

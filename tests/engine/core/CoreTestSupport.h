@@ -24,7 +24,7 @@ class EngineEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
     module_ = LoadLibraryW((testing_support::exeDir() + L"vavez.dll").c_str());
-    engine::helper::setModule(module_, false);
+    helperChoice_.choose(module_);
     Gdiplus::GdiplusStartupInput input;
     Gdiplus::GdiplusStartup(&gdiplusToken_, &input, nullptr);
     engine::globals().processHeap = GetProcessHeap();
@@ -38,7 +38,7 @@ class EngineEnvironment : public ::testing::Environment {
     RegisterClassExW(&windowClass);
   }
   void TearDown() override {
-    engine::helper::setModule(nullptr, false);
+    helperChoice_.restore();
     if (module_) FreeLibrary(module_);
     Gdiplus::GdiplusShutdown(gdiplusToken_);
   }
@@ -52,6 +52,7 @@ class EngineEnvironment : public ::testing::Environment {
 
  private:
   static inline HMODULE module_ = nullptr;
+  testing_support::HelperModuleChoice helperChoice_;
   ULONG_PTR gdiplusToken_ = 0;
 };
 

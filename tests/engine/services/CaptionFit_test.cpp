@@ -30,15 +30,16 @@ class HelperEnvironment : public ::testing::Environment {
   void SetUp() override {
     library_ = LoadLibraryW((testing_support::exeDir() + L"vavez.dll").c_str());
     ASSERT_NE(library_, nullptr);
-    helper::setModule(library_, false);
+    helperChoice_.choose(library_);
   }
   void TearDown() override {
-    helper::setModule(nullptr, false);
+    helperChoice_.restore();
     if (library_) FreeLibrary(library_);
   }
 
  private:
   HMODULE library_ = nullptr;
+  testing_support::HelperModuleChoice helperChoice_;
 };
 ::testing::Environment* const kHelper = ::testing::AddGlobalTestEnvironment(new HelperEnvironment);
 

@@ -137,9 +137,10 @@ class RenderText : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(font.font, nullptr);
-    helper::setModule(nullptr, false);
+    helperChoice_.choose(nullptr);
   }
-  void TearDown() override { helper::setModule(nullptr, false); }
+  void TearDown() override { helperChoice_.restore(); }
+  testing_support::HelperModuleChoice helperChoice_;
 
   // Text in the middle of a canvas with room around it for a halo.
   void render(Canvas& canvas, ArgbColor colour, TextEffect effect, ArgbColor effectColour = 0) {
@@ -247,7 +248,7 @@ TEST_F(RenderText, ClearTypeHintHandsTheTextToTheHelperLibrary) {
 
   HMODULE library = LoadLibraryW((testing_support::exeDir() + L"vavez.dll").c_str());
   ASSERT_NE(library, nullptr);
-  helper::setModule(library, false);
+  helperChoice_.choose(library);
   Canvas with(180, 80);
   textRenderingHint(with.graphics(), 5);
   render(with, 0xFF000000, TextEffect::None);
@@ -265,7 +266,7 @@ TEST_F(RenderText, ClearTypeHintHandsTheTextToTheHelperLibrary) {
              format.format);
   EXPECT_TRUE(fractional.samePixels(with));
 
-  helper::setModule(nullptr, false);
+  helperChoice_.choose(nullptr);
   FreeLibrary(library);
 }
 

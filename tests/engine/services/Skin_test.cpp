@@ -46,7 +46,7 @@ class SkinWithTheme : public ::testing::Test {
   void SetUp() override {
     module_ = LoadLibraryW((testing_support::exeDir() + L"vavez.dll").c_str());
     ASSERT_NE(module_, nullptr);
-    helper::setModule(module_, false);
+    helperChoice_.choose(module_);
     const auto package = testing_support::readFile(testing_support::exeDir() + L"default.theme");
     theme_ = helper::loadTheme(package.data(), package.size());
     ASSERT_NE(theme_, 0);
@@ -55,8 +55,7 @@ class SkinWithTheme : public ::testing::Test {
   }
   void TearDown() override {
     if (theme_) helper::releaseTheme(theme_);
-    helper::setModule(nullptr, false);
-    helper::resetExportCache();
+    helperChoice_.restore();
     if (module_) FreeLibrary(module_);
   }
 
@@ -68,6 +67,7 @@ class SkinWithTheme : public ::testing::Test {
   }
 
   HMODULE module_ = nullptr;
+  testing_support::HelperModuleChoice helperChoice_;
   intptr_t theme_ = 0;
   GpImage* picture_ = nullptr;
 };
