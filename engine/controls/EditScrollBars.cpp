@@ -33,28 +33,13 @@ intptr_t horizontalEvent(const intptr_t* editRef, intptr_t, intptr_t, intptr_t) 
 }  // namespace
 
 ControlRef create(Edit& edit, bool vertical, int x, int y, int width, int height) noexcept {
-  char className[] = "SCROLLBAR";
-  const ControlRef object = helper::createObject(className, nullptr);
-  ScrollBar* bar = barOf(object);
-  if (!bar) {
-    helper::destroyObject(object);
-    return 0;
-  }
   ScrollBarArgs args;
   args.maximum = 0;
   args.trackEvents = 1;
   args.orientation = vertical ? 0 : 1;
   args.hotOnly = kHotOnlyParts;
-  const ControlRef ref = bar->create(static_cast<intptr_t>(edit.ref), x, y, width, height, args);
-  if (!ref) {
-    helper::destroyObject(object);
-    return 0;
-  }
-  bar->onScroll(reinterpret_cast<const void*>(vertical ? &verticalEvent : &horizontalEvent),
-                static_cast<intptr_t>(edit.ref));
-  bar->focusable(0);
-  bar->mouseTrack(1);
-  return ref;
+  return createChildScrollBar(edit.ref, x, y, width, height, args,
+                              reinterpret_cast<const void*>(vertical ? &verticalEvent : &horizontalEvent));
 }
 
 void move(ControlRef ref, int x, int y, int width, int height) noexcept {

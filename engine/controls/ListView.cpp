@@ -55,13 +55,6 @@ intptr_t horizontalScrolled(const intptr_t* listRef, intptr_t bar, intptr_t posi
 // A bar made through the class registry, so that the helper library frees it
 // with the list's other children.
 ControlRef makeBar(ListView& list, bool vertical, int x, int y, int width, int height) noexcept {
-  char className[] = "SCROLLBAR";
-  const ControlRef object = helper::createObject(className, nullptr);
-  ScrollBar* bar = barOf(object);
-  if (!bar) {
-    helper::destroyObject(object);
-    return 0;
-  }
   ScrollBarArgs args;
   args.pageSize = vertical ? height : width;
   args.maximum = 0;
@@ -70,16 +63,8 @@ ControlRef makeBar(ListView& list, bool vertical, int x, int y, int width, int h
   args.orientation = vertical ? kVerticalBar : kHorizontalBar;
   args.hotOnly = kBarHotOnly;
   args.visible = 0;
-  const ControlRef ref = bar->create(static_cast<intptr_t>(list.ref), x, y, width, height, args);
-  if (!ref) {
-    helper::destroyObject(object);
-    return 0;
-  }
-  bar->onScroll(reinterpret_cast<const void*>(vertical ? &verticalScrolled : &horizontalScrolled),
-                static_cast<intptr_t>(list.ref));
-  bar->focusable(0);
-  bar->mouseTrack(1);
-  return ref;
+  return createChildScrollBar(list.ref, x, y, width, height, args,
+                              reinterpret_cast<const void*>(vertical ? &verticalScrolled : &horizontalScrolled));
 }
 
 int truncated(float value) noexcept { return static_cast<int>(value); }

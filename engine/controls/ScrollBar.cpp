@@ -5,6 +5,7 @@
 
 #include "engine/controls/ControlClass.h"
 #include "engine/core/Messages.h"
+#include "engine/services/HelperLibrary.h"
 #include "engine/services/Skin.h"
 
 namespace engine {
@@ -516,5 +517,21 @@ int ScrollBar::orientation(std::optional<int> value) noexcept {
 
 ControlRef makeScrollBarPrototype() noexcept { return makePrototype<ScrollBar>(scrollBarMethods()); }
 ScrollBar* newScrollBar() noexcept { return newObject<ScrollBar>(scrollBarMethods()); }
+
+ControlRef createChildScrollBar(ControlRef parent, int x, int y, int width, int height, const ScrollBarArgs& args,
+                                const void* onScroll) noexcept {
+  char className[] = "SCROLLBAR";
+  const ControlRef object = helper::createObject(className, nullptr);
+  ScrollBar* bar = controlAs<ScrollBar>(object);
+  const ControlRef ref = bar ? bar->create(static_cast<intptr_t>(parent), x, y, width, height, args) : 0;
+  if (!ref) {
+    helper::destroyObject(object);
+    return 0;
+  }
+  bar->onScroll(onScroll, static_cast<intptr_t>(parent));
+  bar->focusable(0);
+  bar->mouseTrack(1);
+  return ref;
+}
 
 }  // namespace engine

@@ -141,4 +141,11 @@ struct ScrollBarMethods {
 [[nodiscard]] ControlRef makeScrollBarPrototype() noexcept;
 [[nodiscard]] ScrollBar* newScrollBar() noexcept;
 
+// A bar inside a composite control (the Edit, the list view), made through
+// the class registry so that the helper library frees it with its parent's
+// other children: not focusable, mouse-tracked, its scroll routine called
+// with the parent's reference. 0 when it cannot be made.
+ControlRef createChildScrollBar(ControlRef parent, int x, int y, int width, int height, const ScrollBarArgs& args,
+                                const void* onScroll) noexcept;
+
 }  // namespace engine
