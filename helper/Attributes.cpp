@@ -19,6 +19,7 @@
 #include "engine/controls/ImageBox.h"
 #include "engine/controls/ImageButton.h"
 #include "engine/controls/Label.h"
+#include "engine/controls/ListView.h"
 #include "engine/controls/Progress.h"
 #include "engine/controls/ScrollBar.h"
 #include "engine/core/Control.h"
@@ -298,6 +299,73 @@ void editPasswordChar(const Target& t, std::string_view v) noexcept {
   if (character.size() == 1) t.table<EditMethods>().passwordChar(t.ref, character[0]);
 }
 
+// ---- List view ----
+
+// Splits at `separator`, where a doubled separator stands for itself. The
+// separators used (";" and ",") are below 0x40, so they are never the second
+// byte of a double-byte character.
+std::vector<std::string> splitDoubled(std::string_view text, char separator) {
+  std::vector<std::string> parts(1);
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != separator) {
+      parts.back() += text[i];
+    } else if (i + 1 < text.size() && text[i + 1] == separator) {
+      parts.back() += separator;
+      ++i;
+    } else {
+      parts.emplace_back();
+    }
+  }
+  return parts;
+}
+
+// The list's styles and colours are create arguments with no table entry:
+// before the list is attached (phase 1) they are stored as create stores
+// them, so that its first layout already has them.
+using engine::ListView;
+using engine::ListViewMethods;
+ListView& listRecord(const Target& t) noexcept { return *static_cast<ListView*>(t.control); }
+void listCheckBoxes(const Target& t, std::string_view v) noexcept { listRecord(t).checkBoxes = values::flag(v); }
+void listPlainView(const Target& t, std::string_view v) noexcept { listRecord(t).plainView = values::flag(v); }
+void listHeaderHidden(const Target& t, std::string_view v) noexcept { listRecord(t).headerHidden = values::flag(v); }
+void listHeaderButtons(const Target& t, std::string_view v) noexcept { listRecord(t).headerButtons = values::flag(v); }
+void listTextColor(const Target& t, std::string_view v) noexcept { listRecord(t).textColor = values::colour(v); }
+void listBackColor(const Target& t, std::string_view v) noexcept { listRecord(t).backColor = values::colour(v); }
+void listBorderColor(const Target& t, std::string_view v) noexcept { listRecord(t).borderColor = values::colour(v); }
+void listMultiSelect(const Target& t, std::string_view v) noexcept {
+  t.table<ListViewMethods>().singleSelection(t.ref, values::flag(v) ? 0 : 1);
+}
+void listHoverSelect(const Target& t, std::string_view v) noexcept { t.table<ListViewMethods>().hoverSelect(t.ref, values::flag(v)); }
+// "title,width[,alignment];..." appended after the existing columns.
+void listColumns(const Target& t, std::string_view v) noexcept {
+  const ListViewMethods& m = t.table<ListViewMethods>();
+  for (const std::string& column : splitDoubled(v, ';')) {
+    const std::vector<std::string> parts = splitDoubled(column, ',');
+    std::optional<int> width;
+    std::optional<int> align;
+    if (parts.size() > 1) width = values::integer(parts[1]);
+    if (parts.size() > 2) align = values::alignment(parts[2]);
+    m.insertColumn(t.ref, 0, parts[0].c_str(), width, align, 0);
+  }
+}
+// "cell,cell,...;..." appended as rows, one cell per column, then drawn once.
+void listRows(const Target& t, std::string_view v) noexcept {
+  const ListViewMethods& m = t.table<ListViewMethods>();
+  if (v.empty()) return;
+  engine::ListRowArgs quiet;
+  quiet.present = false;
+  for (const std::string& row : splitDoubled(v, ';')) {
+    const std::vector<std::string> cells = splitDoubled(row, ',');
+    const int at = m.insertRow(t.ref, 0, cells[0].c_str(), quiet);
+    for (size_t c = 1; c < cells.size() && at > 0; ++c) {
+      m.setCellText(t.ref, at, static_cast<int>(c + 1), cells[c].c_str(), 0, false);
+    }
+  }
+  m.base.redraw(t.ref);
+}
+// A row number from 1; 0 selects nothing.
+void listSelected(const Target& t, std::string_view v) noexcept { t.table<ListViewMethods>().selectedRow(t.ref, values::integer(v)); }
+
 // ---- The attribute table ----
 
 // Phase 1 runs before the control is attached (what its creation reads),
@@ -402,6 +470,18 @@ constexpr Rule kRules[] = {
     {"MaxLength", "Edit", 0, &editMaxLength},
     {"HighlightColor", "Edit", 0, &editHighlightColor},
     {"HighlightTextColor", "Edit", 0, &editHighlightTextColor},
+    {"CheckBoxes", "ListView", 1, &listCheckBoxes},
+    {"PlainView", "ListView", 1, &listPlainView},
+    {"HeaderHidden", "ListView", 1, &listHeaderHidden},
+    {"HeaderButtons", "ListView", 1, &listHeaderButtons},
+    {"TextColor", "ListView", 1, &listTextColor},
+    {"BackColor", "ListView", 1, &listBackColor},
+    {"BorderColor", "ListView", 1, &listBorderColor},
+    {"MultiSelect", "ListView", 0, &listMultiSelect},
+    {"HoverSelect", "ListView", 0, &listHoverSelect},
+    {"Columns", "ListView", 0, &listColumns},
+    {"Rows", "ListView", 0, &listRows},
+    {"Selected", "ListView", 0, &listSelected},
 };
 
 }  // namespace

@@ -127,9 +127,7 @@ ControlRef ListView::create(intptr_t parentArg, int x0, int y0, int width, int h
       fontHandle.reset(made);
     }
   }
-  GpStringFormat* format = createStringFormat(kFormatNoWrap);
-  setStringFormatTrimming(format, 3);
-  stringFormat.reset(format);
+  makeStringFormat();
   plainView = args.plainView ? 1 : 0;
   headerHidden = args.headerHidden;
   headerButtons = args.headerButtons.value_or(true) ? 1 : 0;
@@ -147,6 +145,12 @@ ControlRef ListView::create(intptr_t parentArg, int x0, int y0, int width, int h
   options.tabStop = 1;
   options.drawTabStop = 0;
   return engine::createControl(this, parentArg, x0, y0, width, height, kListViewType, "ListView", options);
+}
+
+void ListView::makeStringFormat() noexcept {
+  GpStringFormat* format = createStringFormat(kFormatNoWrap);
+  setStringFormatTrimming(format, 3);
+  stringFormat.reset(format);
 }
 
 void ListView::onCreate() noexcept {
@@ -440,6 +444,11 @@ LRESULT listViewHandleMessage(HWND, ControlRef ref, UINT message, WPARAM wParam,
   const int px = GET_X_LPARAM(lParam);
   const int py = GET_Y_LPARAM(lParam);
   switch (message) {
+    case XM_CREATED:
+      // Made from attributes, without create's arguments: the cells still
+      // need their one-line, trimmed text format.
+      list->makeStringFormat();
+      return 0;
     case WM_CREATE:
       list->onCreate();
       return 0;

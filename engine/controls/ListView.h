@@ -309,6 +309,7 @@ struct ListView : Control {
   void setRowStateAndDraw(int row, uint32_t value, bool present) noexcept;
   void updateScrollRanges(bool redrawBars) noexcept;
   void createScrollBars() noexcept;
+  void makeStringFormat() noexcept;
   void onCreate() noexcept;
   void onDestroy() noexcept;
   void onSize() noexcept;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -15,6 +16,7 @@
 #include "engine/controls/ImageBox.h"
 #include "engine/controls/ImageButton.h"
 #include "engine/controls/Label.h"
+#include "engine/controls/ListView.h"
 #include "engine/controls/Progress.h"
 #include "engine/controls/ScrollBar.h"
 #include "engine/core/ControlClassRegistry.h"
@@ -184,6 +186,33 @@ TEST(Attributes, EveryClassReadsItsOwnAttributes) {
        [](ControlRef ref) { EXPECT_EQ(controlAs<Edit>(ref)->inputMode(std::nullopt), EditMode::ReadOnly); }},
       {"Edit", "Digits", "1",
        [](ControlRef ref) { EXPECT_EQ(controlAs<Edit>(ref)->inputMode(std::nullopt), EditMode::DigitsOnly); }},
+      // A doubled separator stands for itself.
+      {"ListBox", "CheckBoxes,HeaderHidden,TextColor,Columns,Rows,MultiSelect,Selected",
+       "1,!,1,!,#FF102030,!," + ansi936("名称") + ",60;" + ansi936("大小") + ",40,right;a;;b,!,a.txt,12;b,,c,1,!,1,!,2",
+       [](ControlRef ref) {
+         auto* l = controlAs<ListView>(ref);
+         EXPECT_EQ((std::array<int, 3>{l->checkBoxes, l->headerHidden, l->singleSelectionFlag}),
+                   (std::array<int, 3>{1, 1, 0}));
+         EXPECT_EQ(l->textColor, 0xFF102030u);
+         ASSERT_EQ(l->columnCount(), 3);
+         EXPECT_EQ(l->columns[0].title, L"名称");
+         EXPECT_EQ(l->columnWidth(1), 60);
+         EXPECT_EQ(l->columnWidth(2), 40);
+         EXPECT_EQ(l->columns[1].alignment, 2);
+         EXPECT_EQ(l->columns[2].title, L"a;b");
+         ASSERT_EQ(l->rowCount(), 2);
+         EXPECT_STREQ(l->cellTextWide(1, 2), L"12");
+         EXPECT_STREQ(l->cellTextWide(2, 1), L"b,c");
+         EXPECT_STREQ(l->cellTextWide(2, 2), L"1");
+         EXPECT_EQ(l->currentRow, 2);
+         // Row 1's "12", right-aligned in the second column (x 60 to 100), is drawn.
+         int dark = 0;
+         for (int y = 0; y < l->rowHeight; ++y) {
+           for (int x = 60; x < 100; ++x) dark += ((controls_test::pixelAt(*l, x, y) >> 8) & 0xFF) < 0x80;
+         }
+         EXPECT_GT(dark, 0) << "the list draws its cells";
+         EXPECT_NE(l->stringFormat.get(), nullptr) << "made from attributes, its cells keep to one trimmed line";
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.className) + ": " + c.names);
