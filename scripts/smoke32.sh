@@ -99,7 +99,7 @@ if [ "$steps" != "--page-only" ]; then
   # pictures control by control, cross into the helper library (theme,
   # skins, attributes, ClearType text), call through the generic call or
   # the delay-load helper with floating-point arguments, load from memory,
-  # and the wizard's in-process tests, which make every control of the four
+  # build windows from descriptions, and the wizard's in-process tests, which make every control of the four
   # pages. Fuzzing and mutation tables stay on x64: under emulation they
   # would cost most of the run and test nothing that differs between the two
   # builds; so does the install-job test, whose job starts the archiver,
@@ -110,15 +110,14 @@ if [ "$steps" != "--page-only" ]; then
   # layers' tests expect an engine without a theme, as each x64 test
   # program has. With the server up, the second start costs far less than
   # the first.
-  # (ControlAttributes, CaptionButtons and the list view's drawing are not in
-  # the default list yet: the first failed its hit test here and stopped the
-  # run before the others ran.)
   layers='CallRoutine*:DelayLoad*:LoadSystemLibrary*:MemoryModule*'
   layers+=':Fonts*:StringFormats*:FontCoverage*:WithoutTheProductFamilies*:MeasureText*:MeasureCharRange*'
-  layers+=':RenderText*:CaptionFit*:LabelLayout*:LabelPaint*:ButtonLayout*:CheckButton*:ThunderButton*'
-  layers+=':HelperLibrary*:Theme*:SkinWithTheme*:DrawSkinEntry*:Attributes*'
+  layers+=':RenderText*:CaptionFit*:LabelLayout*:LabelPaint*:LinkFixture*:ButtonLayout*:CheckButton*'
+  layers+=':RadioFixture*:ThunderButton*:ColourFixture*:ImageButton*:ImageListButton*:GroupBox*:ProgressBar*'
+  layers+=':ImageBoxPaint*:EditTest*:ListViewDrawing*:PopupMenuLayout*:CaptionButtons*'
+  layers+=':HelperLibrary*:Theme*:SkinWithTheme*:DrawSkinEntry*:Attributes*:ControlAttributes*:WindowDescription*'
   layers+='-MemoryModule.RandomlyDamagedImagesNeverFault:Theme.RandomMutationsNeverCrash'
-  layers+=':Theme.DamagedPackagesAreRefused'
+  layers+=':Theme.DamagedPackagesAreRefused:WindowDescription.MutatedDescriptionsNeverCrash'
   wizard='Wizard*:WizardWindow*:TextBefore*:Drives*:StorableFolder*:EarlierInstallation*:DefaultFolders*'
   wizard+='-Wizard.TheInstallJobStartsOncePerProcess'
   if [ -n "${SMOKE32_FILTER:-}" ]; then

@@ -517,7 +517,7 @@ TEST_F(EditTest, CaretFollowsTheServicesAndBlinksWithTheTimer) {
   e->txSetCaretPos(5, 6);
   EXPECT_EQ(e->caretX, e->absLeft + 5);
   EXPECT_EQ(e->caretY, e->absTop + 6);
-  EXPECT_EQ(e->absLeft, 30);
+  EXPECT_EQ(e->absLeft, host.host->contentMargins.left + 30);  // inside a default theme's frame margins
 
   e->drawCaret(true, true);
   EXPECT_EQ(e->caretBlink, 2);

@@ -80,7 +80,10 @@ TEST(ControlAttributes, BaseAttributesFillTheRecord) {
     EXPECT_EQ(r.easingType, 1);
     EXPECT_EQ(r.alphaValue, 255);
     EXPECT_STREQ(r.classNameText.get(), "LABEL");
-    EXPECT_EQ(host.host->controlAt(c.x + 1, c.y + 1) == r.ref, !c.hidden && c.w > 1);
+    // Positions are in the window's content area, inside the theme's frame
+    // margins when another test's theme is the default.
+    const RECT& margins = host.host->contentMargins;
+    EXPECT_EQ(host.host->controlAt(margins.left + c.x + 1, margins.top + c.y + 1) == r.ref, !c.hidden && c.w > 1);
   }
 }
 
@@ -106,8 +109,8 @@ TEST(ControlAttributes, ValueWithCommasStaysWholeAndChildGoesUnderItsParent) {
   const Made child = makeFrom(host, pool, "ID,Rect", "2,!,3,4,50,60", parent.control->ref);
   ASSERT_NE(child.result, nullptr);
   EXPECT_EQ(child.control->parent, parent.control->ref);
-  EXPECT_EQ(child.control->absLeft, 13);
-  EXPECT_EQ(child.control->absTop, 24);
+  EXPECT_EQ(child.control->absLeft, host.host->contentMargins.left + 13);
+  EXPECT_EQ(child.control->absTop, host.host->contentMargins.top + 24);
   EXPECT_EQ(child.control->w, 50);
   EXPECT_EQ(child.control->h, 60);
 }
