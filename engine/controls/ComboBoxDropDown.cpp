@@ -23,6 +23,10 @@ namespace {
 // a pause in typing ends a search.
 constexpr UINT kWatchMs = 100;
 constexpr DWORD kSearchPauseMs = 1000;
+// The pop-up window's colour (sky blue, 0x00BBGGRR). The box's picture covers
+// the window, so it is seen only where the list tints its selected and hot
+// rows with its window's colour: a white window would make them invisible.
+constexpr uint32_t kPopupColor = 0xF9AF00;
 
 struct Margin {
   int left = 0, top = 0, right = 0, bottom = 0;
@@ -246,6 +250,7 @@ int ComboBox::dropDown(HWND window) noexcept {
   attach.owner = window;
   attach.captionButtons = 0u;
   attach.alpha = 255;
+  attach.backgroundColor = kPopupColor;
   attach.borderColors = &noBorder;
   attach.cornerDiameter = 0;
   attach.movable = 0;

@@ -381,6 +381,25 @@ TEST(ComboBox, ChoosingByKeysRaisesDropDownCloseUpAndSelectInOrder) {
   EXPECT_EQ(w.combo->popupWindow, nullptr);
 }
 
+TEST(ComboBox, TheChosenItemIsSelectedAndTintedInTheOpenList) {
+  ComboWindow w({"甲", "乙", "丙"}, false, 2, "乙");
+  int selected = 0;
+  uint32_t chosen = 0, other = 0;
+  pressWhileOpen(w, [&](ComboBox& c, HWND popup) {
+    ListView* list = openList(c);
+    ASSERT_NE(list, nullptr);
+    selected = list->selectedRow(std::nullopt);
+    const int x = list->w - 30;  // right of the texts
+    chosen = pixelAt(*list, x, rowPoint(*list, 2).y - list->absTop);
+    other = pixelAt(*list, x, rowPoint(*list, 3).y - list->absTop);
+    postKey(popup, VK_ESCAPE);
+  });
+  EXPECT_EQ(selected, 2);
+  EXPECT_GT(static_cast<int>(chosen & 0xFF), static_cast<int>((chosen >> 16) & 0xFF) + 60)
+      << std::hex << chosen << ": the selected row is tinted blue";
+  EXPECT_EQ(other & 0xFFFFFF, 0xFFFFFFu) << std::hex << other;
+}
+
 TEST(ComboBox, PageHomeAndEndKeysMoveThroughALongList) {
   std::vector<std::string> items;
   for (int i = 1; i <= 30; ++i) items.push_back("项" + std::to_string(i));
