@@ -225,6 +225,14 @@ TEST(ComboBox, ItemsAndTheSelectionFollowTheirRules) {
   EXPECT_EQ(c.selectedIndex(std::nullopt), 0);
   EXPECT_EQ(c.textWide(std::nullopt), L"零");
 
+  // Removing the chosen last item chooses the one before it, so the index
+  // never points past the end.
+  EXPECT_EQ(c.itemCount(), 3);
+  c.selectedIndex(3);
+  EXPECT_EQ(c.removeItem(3), 1);
+  EXPECT_EQ(c.selectedIndex(std::nullopt), 2);
+  EXPECT_EQ(c.textWide(std::nullopt), c.itemTextWide(2));
+
   c.selectedIndex(2);
   c.clearItems();
   EXPECT_EQ(c.itemCount(), 0);
