@@ -445,6 +445,11 @@ LRESULT comboBoxHandleMessage(HWND, ControlRef ref, UINT message, WPARAM wParam,
     case WM_LBUTTONDOWN:
       c->onPress();
       return 0;
+    case WM_KEYDOWN:
+      // F4 opens the list from the keyboard, as a press does.
+      if (wParam != VK_F4) return 0;
+      c->onPress();
+      return 1;
     case XM_MOUSEENTER:
       c->table().paint(ref, ControlState::Hover);
       return 0;

@@ -389,6 +389,22 @@ TEST(ComboBox, ChoosingByKeysRaisesDropDownCloseUpAndSelectInOrder) {
   EXPECT_EQ(w.combo->popupWindow, nullptr);
 }
 
+TEST(ComboBox, F4OpensTheListOfTheFocusedBox) {
+  ComboWindow w;
+  w.combo->setFocus();
+  gOpenCombo = w.combo->ref;
+  gOpened = 0;
+  gWhileOpen = [](ComboBox&, HWND popup) {
+    postKey(popup, VK_DOWN);
+    postKey(popup, VK_RETURN);
+  };
+  const UINT_PTR timer = SetTimer(nullptr, 0, 10, &whileOpenTick);
+  SendMessageW(w.test.hwnd, WM_KEYDOWN, VK_F4, 0);
+  KillTimer(nullptr, timer);
+  EXPECT_EQ(gOpened, 1);
+  EXPECT_EQ(w.combo->selectedIndex(std::nullopt), 1);
+}
+
 TEST(ComboBox, TheChosenItemIsSelectedAndTintedInTheOpenList) {
   ComboWindow w({"甲", "乙", "丙"}, false, 2, "乙");
   int selected = 0;
