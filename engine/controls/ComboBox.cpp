@@ -194,7 +194,7 @@ void ComboBox::layout() noexcept {
   edit->methods().onKillFocus(edit->ref, reinterpret_cast<const void*>(table().onEditKillFocus), ref);
 }
 
-intptr_t ComboBox::onEditKillFocus(const intptr_t* self, ControlRef, ControlRef) noexcept {
+intptr_t ComboBox::onEditKillFocus(const intptr_t* self, ControlRef) noexcept {
   if (!self) return 0;
   ComboBox* combo = controlAs<ComboBox>(*self);
   if (combo && !combo->hasFocus()) combo->table().paint(combo->ref, 0);

@@ -85,7 +85,7 @@ struct ComboBox : Control {
   static intptr_t onPopupDeactivated(const intptr_t* self, HWND window) noexcept;
   // The Edit child's focus-lost routine: the box looks unfocused unless the
   // focus went to the box itself.
-  static intptr_t onEditKillFocus(const intptr_t* self, ControlRef edit, ControlRef taking) noexcept;
+  static intptr_t onEditKillFocus(const intptr_t* self, ControlRef edit) noexcept;
   void paint(uint32_t state) noexcept;
   void paintButton(uint32_t state) noexcept;
   // point: x in the low, y in the high 16 bits, control coordinates.
@@ -147,7 +147,7 @@ struct ComboBoxMethods {
   intptr_t (*paintPopupBackground)(const intptr_t*, HWND, Gdiplus::GpGraphics*, int, int) noexcept;
   intptr_t (*onListChosen)(const intptr_t*, ControlRef, int) noexcept;
   intptr_t (*onPopupDeactivated)(const intptr_t*, HWND) noexcept;
-  intptr_t (*onEditKillFocus)(const intptr_t*, ControlRef, ControlRef) noexcept;
+  intptr_t (*onEditKillFocus)(const intptr_t*, ControlRef) noexcept;
   void (*paint)(ControlRef, uint32_t state) noexcept;
   void (*paintButton)(ControlRef, uint32_t state) noexcept;
   int (*hitButton)(ControlRef, LPARAM point) noexcept;

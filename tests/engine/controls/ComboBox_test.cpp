@@ -319,6 +319,25 @@ TEST(ComboBox, TheEditableBoxHasAnEditChildAndAButtonThatLightsUp) {
   EXPECT_FALSE(controlAs<Edit>(c.editControlHandle)->visible(std::nullopt));
 }
 
+// The box looks focused while its Edit child has the focus, and no longer
+// once the focus moves on from the child.
+TEST(ComboBox, TheEditableBoxLooksFocusedWhileItsEditHasTheFocus) {
+  ComboWindow w({"甲"}, true, 0, "");
+  ComboBox& c = *w.combo;
+  ComboBox* other = newComboBox();
+  ASSERT_NE(other->create(w.test.parentArg(), 20, 100, 100, 26, ComboBoxArgs{}), 0);
+  const auto blue = [&] {
+    const uint32_t p = pixelAt(c, 0, kComboH / 2);
+    return static_cast<int>(p & 0xFF) > static_cast<int>((p >> 16) & 0xFF) + 60;
+  };
+  c.setFocus();
+  EXPECT_EQ(w.test.host->focusedControl, c.editControl()) << "the focus goes on to the Edit child";
+  EXPECT_TRUE(blue());
+  other->setFocus();
+  EXPECT_FALSE(blue());
+  other->header.methods->release(other);
+}
+
 // ---- Placement ----
 
 TEST(ComboBox, TheListHeightAndPlacement) {
