@@ -24,6 +24,7 @@
 #include "engine/services/GdiplusHandles.h"
 #include "engine/services/MemoryModule.h"
 #include "engine/services/TextConvert.h"
+#include "gallery/ComboPage.h"
 #include "gallery/ListPage.h"
 #include "gallery/Sheet.h"
 #include "resources/ResourceIds.h"
@@ -218,10 +219,12 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   const HWND window = createHostWindow(options);
   HostWindow* host = HostWindow::make();
   // "Gallery.exe list": the list view's own page, whose highlights take the
-  // window's colour; "Gallery.exe sheet.xml": the sheet from its description
-  // instead of the whole gallery in code.
+  // window's colour; "Gallery.exe combo": the combo box's page, on the
+  // bottom of the work area; "Gallery.exe sheet.xml": the sheet from its
+  // description instead of the whole gallery in code.
   const std::string argument = descriptionArgument();
   const bool listPage = argument == "list";
+  const bool comboPage = argument == "combo";
   AttachOptions attach;
   attach.backgroundColor = listPage ? 0xF9AF00 : 0xFFFFFF;
   if (!window || !host || !host->attachWindow(window, attach)) return 1;
@@ -232,6 +235,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   gallery.window = reinterpret_cast<intptr_t>(window);
   if (listPage) {
     gallery::buildListPage(gallery.window, gallery.owned);
+  } else if (comboPage) {
+    const WorkArea area = getWorkArea();
+    host->moveWindow(std::nullopt, area.top + area.height - 500, std::nullopt, std::nullopt);
+    gallery::buildComboPage(gallery.window, gallery.owned);
   } else if (argument.empty()) {
     gallery.build();
   } else if (!loadControlsFromDescriptionFile(*host, argument.c_str())) {

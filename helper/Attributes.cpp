@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/controls/Button.h"
+#include "engine/controls/ComboBox.h"
 #include "engine/controls/Edit.h"
 #include "engine/controls/ImageBox.h"
 #include "engine/controls/ImageButton.h"
@@ -366,6 +367,27 @@ void listRows(const Target& t, std::string_view v) noexcept {
 // A row number from 1; 0 selects nothing.
 void listSelected(const Target& t, std::string_view v) noexcept { t.table<ListViewMethods>().selectedRow(t.ref, values::integer(v)); }
 
+// ---- ComboBox ----
+
+using engine::ComboBoxMethods;
+// "text[,value];..." appended as items (a doubled separator is the character itself).
+void comboItems(const Target& t, std::string_view v) noexcept {
+  const ComboBoxMethods& m = t.table<ComboBoxMethods>();
+  if (v.empty()) return;
+  for (const std::string& item : splitDoubled(v, ';')) {
+    const std::vector<std::string> parts = splitDoubled(item, ',');
+    m.addItem(t.ref, parts[0].c_str(), parts.size() > 1 ? values::integer(parts[1]) : 0);
+  }
+}
+// An item number from 1: chosen and shown.
+void comboSelected(const Target& t, std::string_view v) noexcept { t.table<ComboBoxMethods>().selectedIndex(t.ref, values::integer(v)); }
+void comboEditable(const Target& t, std::string_view v) noexcept { t.table<ComboBoxMethods>().editable(t.ref, values::flag(v)); }
+void comboText(const Target& t, std::string_view v) noexcept {
+  const std::string text(v);
+  t.table<ComboBoxMethods>().text(t.ref, text.c_str());
+}
+void comboTextColor(const Target& t, std::string_view v) noexcept { t.table<ComboBoxMethods>().textColor(t.ref, values::colour(v)); }
+
 // ---- The attribute table ----
 
 // Phase 1 runs before the control is attached (what its creation reads),
@@ -482,6 +504,11 @@ constexpr Rule kRules[] = {
     {"Columns", "ListView", 0, &listColumns},
     {"Rows", "ListView", 0, &listRows},
     {"Selected", "ListView", 0, &listSelected},
+    {"Items", "ComboBox", 0, &comboItems},
+    {"Selected", "ComboBox", 0, &comboSelected},
+    {"Editable", "ComboBox", 0, &comboEditable},
+    {"Text", "ComboBox", 0, &comboText},
+    {"TextColor", "ComboBox", 0, &comboTextColor},
 };
 
 }  // namespace

@@ -279,6 +279,40 @@ def scroll_track():
     return t.done()
 
 
+# ---------------------------------------------------------------- combo box
+
+# The box (nine-grid: 4-pixel edges): a white face in a grey frame that turns sky
+# blue on hover, press and focus. The drop-down button of the editable box
+# is a wash over the right strip; the arrows are chevrons.
+COMBO_BOX = {"normal": (323, 0), "highlight": (336, 0), "down": (349, 0), "focus": (323, 21)}
+COMBO_BUTTON = {"normal": (372, 0), "highlight": (372, 21), "down": (372, 42)}
+COMBO_ARROWS = {"down": (336, 21), "up": (336, 28)}
+
+
+def combo_box(state):
+    t = Tile(12, 20)
+    border = {"normal": (190, 190, 190, 255), "highlight": BLUE + (255,), "down": BLUE_DEEP + (255,),
+              "focus": BLUE + (255,)}[state]
+    t.rect(0, 0, 12, 20, fill=WHITE, outline=border, width=1.0, radius=2)
+    return t.done()
+
+
+def combo_button(state):
+    t = Tile(18, 20)
+    wash = {"normal": (0, 0, 0, 10), "highlight": (0, 0, 0, 26), "down": (0, 0, 0, 48)}[state]
+    t.rect(0, 0, 18, 20, fill=wash, radius=1.5)
+    return t.done()
+
+
+def combo_arrow(direction):
+    t = Tile(9, 6)
+    if direction == "down":
+        t.line([(1.2, 1.5), (4.5, 4.5), (7.8, 1.5)], GLYPH, 1.4)
+    else:
+        t.line([(1.2, 4.5), (4.5, 1.5), (7.8, 4.5)], GLYPH, 1.4)
+    return t.done()
+
+
 # ---------------------------------------------------------------- message-box icons
 
 def icon(kind):
@@ -356,6 +390,13 @@ def main():
     for kind, x in ICONS:
         paste(sheet, icon(kind), x, 115)
     paste(sheet, message_bar(), 365, 0)
+
+    for state, (x, y) in COMBO_BOX.items():
+        paste(sheet, combo_box(state), x, y)
+    for state, (x, y) in COMBO_BUTTON.items():
+        paste(sheet, combo_button(state), x, y)
+    for direction, (x, y) in COMBO_ARROWS.items():
+        paste(sheet, combo_arrow(direction), x, y)
 
     os.makedirs(os.path.dirname(OUT), exist_ok=True)
     sheet.save(OUT, optimize=True)

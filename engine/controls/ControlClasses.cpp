@@ -1,6 +1,7 @@
 #include "engine/controls/ControlClasses.h"
 
 #include "engine/controls/Button.h"
+#include "engine/controls/ComboBox.h"
 #include "engine/controls/Edit.h"
 #include "engine/controls/ImageBox.h"
 #include "engine/controls/ImageButton.h"
@@ -31,6 +32,7 @@ int installControlClasses() noexcept {
       {"Page", &makePagePrototype},
       {"ScrollBar", &makeScrollBarPrototype},
       {"ListBox", &makeListViewPrototype},
+      {"ComboBox", &makeComboBoxPrototype},
   };
   int installed = 0;
   for (const auto& entry : classes) installed += setPrototypeFactory(entry.name, entry.factory);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/controls/Button.h"
+#include "engine/controls/ComboBox.h"
 #include "engine/controls/ControlClasses.h"
 #include "engine/controls/Edit.h"
 #include "engine/controls/ImageBox.h"
@@ -212,6 +213,18 @@ TEST(Attributes, EveryClassReadsItsOwnAttributes) {
          }
          EXPECT_GT(dark, 0) << "the list draws its cells";
          EXPECT_NE(l->stringFormat.get(), nullptr) << "made from attributes, its cells keep to one trimmed line";
+       }},
+      {"ComboBox", "Items,TextColor,Editable,Selected", ansi936("甲,5;乙;;丙") + ",!,#FF102030,!,1,!,2",
+       [](ControlRef ref) {
+         auto* c = controlAs<ComboBox>(ref);
+         ASSERT_EQ(c->itemCount(), 2);
+         EXPECT_EQ(c->itemValue(1), 5);
+         EXPECT_EQ(c->itemTextWide(2), L"乙;丙");
+         EXPECT_EQ(c->textColor(std::nullopt), 0xFF102030u);
+         EXPECT_EQ(c->selectedIndex(std::nullopt), 2);
+         auto* edit = controlAs<Edit>(c->editControl());
+         ASSERT_NE(edit, nullptr) << "editable: the Edit child holds the text";
+         EXPECT_EQ(edit->textWide(std::nullopt), L"乙;丙");
        }},
   };
   for (const auto& c : cases) {

@@ -230,7 +230,7 @@ TEST_F(Theme, MissingEntriesAnswerZeroAndLeaveTheOutputsAlone) {
   EXPECT_EQ(helper::getThemeText(theme.get(), 0), nullptr);
 
   // Missing entries, entries that are not four numbers, and keys without the suffix.
-  const char* absentRects[] = {"ComboBox_normal_rect", "SysButton.Close_focus_rect", "SysButton.Min_filltype_rect",
+  const char* absentRects[] = {"ListBox_normal_rect", "SysButton.Close_focus_rect", "SysButton.Min_filltype_rect",
                                "SysShadow.HostWnd_crborder_rect", "SysButton.Close_normal", "_rect"};
   for (const char* key : absentRects) {
     SCOPED_TRACE(key);
