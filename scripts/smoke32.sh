@@ -114,10 +114,13 @@ if [ "$steps" != "--page-only" ]; then
   layers+=':Fonts*:StringFormats*:FontCoverage*:WithoutTheProductFamilies*:MeasureText*:MeasureCharRange*'
   layers+=':RenderText*:CaptionFit*:LabelLayout*:LabelPaint*:LinkFixture*:ButtonLayout*:CheckButton*'
   layers+=':RadioFixture*:ThunderButton*:ColourFixture*:ImageButton*:ImageListButton*:GroupBox*:ProgressBar*'
-  layers+=':ImageBoxPaint*:EditTest*:ListViewDrawing*:PopupMenuLayout*:CaptionButtons*'
+  layers+=':ImageBoxPaint*:EditTest*:ListViewDrawing*:ComboBox*:PopupMenuLayout*:CaptionButtons*'
   layers+=':HelperLibrary*:Theme*:SkinWithTheme*:DrawSkinEntry*:Attributes*:ControlAttributes*:WindowDescription*'
   layers+='-MemoryModule.RandomlyDamagedImagesNeverFault:Theme.RandomMutationsNeverCrash'
   layers+=':Theme.DamagedPackagesAreRefused:WindowDescription.MutatedDescriptionsNeverCrash'
+  # Closing the open list every way costs 20 s of window tear-downs; its
+  # logic does not differ between the builds.
+  layers+=':ComboBox.TheListClosesWithoutAChoice'
   wizard='Wizard*:WizardWindow*:TextBefore*:Drives*:StorableFolder*:EarlierInstallation*:DefaultFolders*'
   wizard+='-Wizard.TheInstallJobStartsOncePerProcess'
   if [ -n "${SMOKE32_FILTER:-}" ]; then
