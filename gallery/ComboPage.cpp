@@ -2,6 +2,7 @@
 
 #include "engine/controls/ComboBox.h"
 #include "engine/controls/Label.h"
+#include "gallery/Sheet.h"
 #include "engine/core/ControlRef.h"
 
 namespace gallery {
@@ -36,15 +37,7 @@ ComboBox* combo(intptr_t window, std::vector<Control*>& made, int x, int y, int 
 }  // namespace
 
 void buildComboPage(intptr_t window, std::vector<Control*>& made) noexcept {
-  LabelArgs sheet;
-  sheet.gradientMode = 0;
-  sheet.gradientFrom = 0xFFFFFFFF;
-  sheet.gradientTo = 0xFFFFFFFF;
-  sheet.text = "";
-  if (Label* l = newLabel()) {
-    made.push_back(l);
-    l->create(window, 0, 0, 716, 500, sheet);
-  }
+  gallery::Builder{window, &made}.whiteSheet();
   caption(window, made, 16, 8, 680, "下拉框 ComboBox: 点击打开列表，方向键、翻页键、回车、Esc 与输入首字母都可用");
 
   ComboBoxArgs games;

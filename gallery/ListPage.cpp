@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/controls/Label.h"
+#include "gallery/Sheet.h"
 #include "engine/controls/ListView.h"
 #include "engine/controls/PictureList.h"
 #include "engine/services/Drawing.h"
@@ -42,15 +43,7 @@ void addDot(PictureList& pictures, ArgbColor colour) noexcept {
 }  // namespace
 
 void buildListPage(intptr_t window, std::vector<Control*>& made) noexcept {
-  LabelArgs sheet;
-  sheet.gradientMode = 0;
-  sheet.gradientFrom = 0xFFFFFFFF;
-  sheet.gradientTo = 0xFFFFFFFF;
-  sheet.text = "";
-  if (Label* l = newLabel()) {
-    made.push_back(l);
-    l->create(window, 0, 0, 716, 500, sheet);
-  }
+  gallery::Builder{window, &made}.whiteSheet();
   LabelArgs caption;
   caption.textColor = 0xFF808080;
   caption.text = "列表 List view: 3000 行，点击列标题排序 Click a column title to sort";

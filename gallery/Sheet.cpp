@@ -9,12 +9,7 @@ using namespace engine;
 
 void buildSheet(intptr_t window, std::vector<Control*>& made) noexcept {
   Builder b{window, &made};
-  // A white sheet under everything, so the controls show as on the wizard's pages.
-  LabelArgs sheet;
-  sheet.gradientMode = 0;
-  sheet.gradientFrom = 0xFFFFFFFF;
-  sheet.gradientTo = 0xFFFFFFFF;
-  b.label(0, 0, 716, 500, "", sheet);
+  b.whiteSheet();
   LabelArgs caption;
   caption.textColor = 0xFF808080;
   b.label(16, 8, 200, 20, "标签与链接 Labels and links", caption);

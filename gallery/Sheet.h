@@ -33,6 +33,16 @@ struct Builder {
     return l;
   }
 
+  // A white sheet over the whole 716 x 500 window, under everything made
+  // after it, so that controls show as on the wizard's pages.
+  engine::Label* whiteSheet() noexcept {
+    engine::LabelArgs sheet;
+    sheet.gradientMode = 0;
+    sheet.gradientFrom = 0xFFFFFFFF;
+    sheet.gradientTo = 0xFFFFFFFF;
+    return label(0, 0, 716, 500, "", sheet);
+  }
+
   template <class T>
   T* button(T* b, int x, int y, int w, int h, const char* text) noexcept {
     engine::ButtonArgs args;
