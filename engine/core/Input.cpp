@@ -8,6 +8,7 @@
 #include <windows.h>
 #include <windowsx.h>
 
+#include <algorithm>
 #include <new>
 #include <vector>
 
@@ -313,27 +314,29 @@ LRESULT HostWindow::onKeyOrWheel(UINT message, WPARAM wParam, LPARAM lParam) noe
 
 namespace {
 
-// Gives the focus to the next control of the tab list that takes it. Shift
-// is not looked at: Tab always moves forward.
-void moveFocusByTab(HostWindow& host) noexcept {
+// Gives the focus to the next control of the tab list that takes it, or
+// with Shift to the previous one, wrapping around the list.
+void moveFocusByTab(HostWindow& host, bool backwards) noexcept {
   ControlRef start = host.focusedControl ? host.focusedControl : host.focusFrameControl;
-  const Control* from = Control::fromRef(start);
-  if (!from) start = 0;
-  // The list's length bounds the walk, so a start that is not in the list ends it too.
-  size_t length = 0;
+  if (!Control::fromRef(start)) start = 0;
+  // A snapshot of the order: a control asked to take the focus may change it.
+  std::vector<ControlRef> order;
   for (const Control* c = Control::fromRef(host.firstTabControl); c; c = Control::fromRef(c->nextInTabOrder)) {
-    ++length;
+    order.push_back(c->ref);
   }
-  ControlRef current = from ? from->nextInTabOrder : host.firstTabControl;
-  for (size_t steps = 0; steps <= length + 1; ++steps) {
-    if (!current) {
-      if (!start) return;
-      current = host.firstTabControl;
-    }
-    if (current == start) return;
+  const size_t count = order.size();
+  if (count == 0) return;
+  const auto found = std::find(order.begin(), order.end(), start);
+  const bool inList = start && found != order.end();
+  const size_t from = inList ? static_cast<size_t>(found - order.begin()) : (backwards ? 0 : count - 1);
+  // Without a focused control the walk is the list once, from its first (or
+  // last) control; with one, every other control once, then it ends there.
+  for (size_t step = 1; step <= count; ++step) {
+    const size_t at = backwards ? (from + count - step) % count : (from + step) % count;
+    const ControlRef current = order[at];
+    if (inList && current == start) return;
     const Control* c = Control::fromRef(current);
-    if (!c) return;
-    const ControlRef next = c->nextInTabOrder;
+    if (!c) continue;
     if (takesTabFocus(*c) && inView(host, *c) &&
         dispatchToControl(current, WM_SETFOCUS, 1, static_cast<LPARAM>(current)) == 0) {
       if ((c = Control::fromRef(current)) != nullptr && c->drawTabStopFlag) {
@@ -341,7 +344,6 @@ void moveFocusByTab(HostWindow& host) noexcept {
       }
       return;
     }
-    current = next;
   }
 }
 
@@ -355,7 +357,7 @@ LRESULT HostWindow::keyDown(WPARAM wParam, LPARAM lParam) noexcept {
   if (detached) return 0;
   switch (wParam) {
     case VK_TAB:
-      moveFocusByTab(*this);
+      moveFocusByTab(*this, GetKeyState(VK_SHIFT) < 0);
       break;
     case VK_RETURN:
     case VK_SPACE:

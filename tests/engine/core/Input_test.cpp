@@ -532,6 +532,29 @@ TEST_F(InputTest, TabWalksTheTabOrderSkippingWhatCannotTakeTheFocusAndWraps) {
   EXPECT_EQ(h->focusedControl, first->ref);
 }
 
+TEST_F(InputTest, ShiftTabWalksTheTabOrderBackwards) {
+  RecordingControl* first = top(0, 0, 10, 10);
+  RecordingControl* skipped = top(0, 0, 10, 10);
+  RecordingControl* middle = top(0, 0, 10, 10);
+  RecordingControl* last = top(0, 0, 10, 10);
+  skipped->disabled(1);
+  BYTE keys[256] = {};
+  GetKeyboardState(keys);
+  keys[VK_SHIFT] = 0x80;
+  SetKeyboardState(keys);
+  // From nothing focused the walk starts at the end, then wraps from the first to the last.
+  const ControlRef expected[] = {last->ref, middle->ref, first->ref, last->ref};
+  for (const ControlRef focused : expected) {
+    send(WM_KEYDOWN, VK_TAB, 0);
+    EXPECT_EQ(h->focusedControl, focused);
+  }
+  keys[VK_SHIFT] = 0;
+  SetKeyboardState(keys);
+  send(WM_KEYDOWN, VK_TAB, 0);
+  EXPECT_EQ(h->focusedControl, first->ref) << "without Shift, forwards again";
+  EXPECT_EQ(count(skipped->ref, WM_SETFOCUS), 0);
+}
+
 TEST_F(InputTest, EnterAndSpaceClickTheFocusedControlAndEscapeClosesWhenAsked) {
   RecordingControl* a = top(0, 0, 10, 10);
   a->onEvent<engine::XM_CLICK>(routine<engine::XM_CLICK>(), 0);
