@@ -244,6 +244,8 @@ void HostWindow::tearDown() noexcept {
   if (tooltipHwnd) SendMessageW(tooltipHwnd, WM_CLOSE, 0, 0);
   tooltipHwnd = nullptr;
   Control::destroyChildList(firstChild);
+  removeTrayIcon();
+  unregisterAllHotKeys();
   if (windowTheme) helper::call(helper::Ordinal::ReleaseTheme, {windowTheme});
   if (helperObject) helper::destroyObject(helperObject);
   helperObject = 0;
@@ -263,6 +265,8 @@ void HostWindow::releaseMembers() noexcept {
   toolInfo.reset();
   trackInfo.reset();
   closeAnimation.reset();
+  trayData.reset();
+  hotKeyIds.reset();
   backgroundPicture.reset();
   windowRegion.reset();
   clipRegion.reset();
@@ -401,7 +405,17 @@ LRESULT HostWindow::hostWindowProc(UINT message, WPARAM wParam, LPARAM lParam) n
       break;
     case XM_HOSTVALUE:
       return helperObjectValue(lParam);
+    // An opening or closing effect (wParam 0 or 1) played by the helper
+    // library: it names the frames, the window draws them.
+    case XM_TRANSITIONSTART:
+      onEffectStart();
+      break;
+    case XM_TRANSITIONFRAME:
+      presentEffectFrame(*this, static_cast<int>(wParam), static_cast<short>(LOWORD(lParam)),
+                         static_cast<short>(HIWORD(lParam)));
+      return 1;
     case XM_TRANSITIONEND:
+      onEffectEnd(wParam);
       updateCursorFromPoint();
       break;
     case XM_TRAYNOTIFY:
@@ -438,7 +452,31 @@ LRESULT HostWindow::onClose(WPARAM wParam, LPARAM lParam) noexcept {
     SendMessageW(hwnd, XM_TRANSITIONEND, 1, 0);
   }
   ShowWindow(hwnd, SW_HIDE);
+  // Hidden, the window goes back to where and how it rested, in case it
+  // outlives its close.
+  if (effectPlaying || frameAlpha != 255) {
+    effectPlaying = 0;
+    frameAlpha = 255;
+    SetWindowPos(hwnd, nullptr, effectRest.x, effectRest.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
   return callOld(WM_CLOSE, wParam, lParam);
+}
+
+void HostWindow::onEffectStart() noexcept {
+  // A newer effect taking over keeps the resting place of the first.
+  if (effectPlaying) return;
+  RECT r{};
+  if (GetWindowRect(hwnd, &r)) effectRest = {r.left, r.top};
+  effectPlaying = 1;
+}
+
+void HostWindow::onEffectEnd(WPARAM mode) noexcept {
+  if (!effectPlaying) return;
+  effectPlaying = 0;
+  if (mode != 0) return;  // closing: the window is hidden next, faded out
+  frameAlpha = 255;
+  presentEffectFrame(*this, 255, 0, 0);
+  ready = 1;
 }
 
 void HostWindow::presentWindow() noexcept { presentWholeWindow(*this); }
@@ -815,9 +853,9 @@ constexpr HostWindowMethods kHostWindowMethods = {
     .sizable = thunk<&HostWindow::sizable>,
     .dragMove = thunk<&HostWindow::dragMove>,
     .setTrackSizes = thunk<&HostWindow::setTrackSizes>,
-    .registerHotKey = nullptr,
-    .unregisterHotKey = nullptr,
-    .trayIcon = nullptr,
+    .registerHotKey = thunk<&HostWindow::registerHotKey>,
+    .unregisterHotKey = thunk<&HostWindow::unregisterHotKey>,
+    .trayIcon = thunk<&HostWindow::setTrayIcon>,
     .windowPopupMenu = &windowPopupMenu,
     .showWindowAnimated = thunk<&HostWindow::showWindowAnimated>,
     .setCloseAnimation = thunk<&HostWindow::setCloseAnimation>,

@@ -235,7 +235,7 @@ TEST_F(HostWindowTest, CloseCanBeCancelledAndOtherwiseHidesAndDestroys) {
   EXPECT_EQ(host.host->detached, 1);
 }
 
-TEST_F(HostWindowTest, CloseAnimationReplacesTheTransitionMessages) {
+TEST_F(HostWindowTest, CloseAnimationIsPlayedByTheHelperLibrary) {
   TestHost host;
   host.host->showWindowAnimated(nullptr, 0);
   host.host->setMessageHook(reinterpret_cast<const void*>(&recordHook), 0);
@@ -244,7 +244,9 @@ TEST_F(HostWindowTest, CloseAnimationReplacesTheTransitionMessages) {
   ASSERT_NE(host.host->closeAnimation, nullptr);
   EXPECT_EQ(host.host->closeAnimation->values[7], 8);
   SendMessageW(host.hwnd, WM_CLOSE, 0, 0);
-  EXPECT_FALSE(sawHooked(engine::XM_TRANSITIONSTART));
+  // The library names the effect's frames (tests/engine/core/WindowEffect_test.cpp
+  // follows them); the window draws them.
+  EXPECT_TRUE(sawHooked(engine::XM_TRANSITIONFRAME));
   EXPECT_FALSE(IsWindow(host.hwnd));
 }
 
