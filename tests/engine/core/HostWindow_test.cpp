@@ -406,3 +406,22 @@ TEST_F(HostWindowTest, RoutedMessagesToGoneControlsAreDropped) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HostWindowTest, HostValuesGoToTheWindowsHelperObjectOfClass53) {
+  TestHost host;
+  ASSERT_EQ(host.host->helperObject, 0) << "made on demand";
+  EXPECT_EQ(SendMessageW(host.hwnd, engine::XM_HOSTVALUE, 0, 42), 1);
+  const intptr_t object = host.host->helperObject;
+  ASSERT_NE(object, 0);
+  EXPECT_EQ(SendMessageW(host.hwnd, engine::XM_HOSTVALUE, 0, 7), 1);
+  EXPECT_EQ(host.host->helperObject, object) << "one object per window";
+  // After the shared entries and takeValue: lastValue, valueCount.
+  const auto* table = **reinterpret_cast<void* const* const* const*>(object);
+  using Read = intptr_t (*)(intptr_t) noexcept;
+  EXPECT_EQ(reinterpret_cast<Read>(table[4])(object), 7);
+  EXPECT_EQ(reinterpret_cast<Read>(table[5])(object), 2);
+}
+
+}  // namespace
