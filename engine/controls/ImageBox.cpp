@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "engine/controls/CaptionControls.h"
 #include "engine/controls/ControlClass.h"
 #include "engine/core/Messages.h"
 #include "engine/services/Drawing.h"
@@ -299,6 +300,10 @@ ControlRef createFromHandleEntry(ControlRef ref, intptr_t parent, int x, int y, 
   ImageBox* box = imageBoxOf(ref);
   return box ? box->createFromHandle(parent, x, y, w, h, args) : 0;
 }
+
+// Host windows make their caption icon with this class: wherever it is
+// linked in, they get the routine that makes their caption controls.
+[[maybe_unused]] const bool kCaptionControlsInstalled = (installCaptionControls(), true);
 
 // The host window reaches setPictureFromHandle by its place in the table.
 static_assert(offsetof(ImageBoxMethods, setPictureFromHandle) == sizeof(ControlMethods) + 3 * sizeof(void*));

@@ -42,6 +42,8 @@ void heapNew(HeapBlock<T>& field) noexcept {
   field.reset(static_cast<T*>(HeapAlloc(heap(), HEAP_ZERO_MEMORY, sizeof(T))));
 }
 
+CaptionControlMaker captionControlMaker = nullptr;
+
 bool nearlyEqual(double a, double b) noexcept { return std::fabs(a - b) < 1e-7; }
 
 // Makes a surface and hands its handles to a record's fields.
@@ -59,6 +61,8 @@ ControlRef findById(ControlRef last, int controlId) noexcept {
 }
 
 }  // namespace
+
+void setCaptionControlMaker(CaptionControlMaker maker) noexcept { captionControlMaker = maker; }
 
 // ---- Objects ----
 
@@ -225,7 +229,10 @@ int HostWindow::attachWindow(HWND window, const AttachOptions& options) noexcept
 
   if (captionButtons) {
     captionInset = (std::max(captionHeight, 16) - 16) / 2;
-    // The icon and title controls are made by their classes; the buttons here.
+    if (captionControlMaker) {
+      if (captionButtons & Caption::Icon) iconControl = captionControlMaker(*this, Caption::Icon);
+      if (captionButtons & Caption::Title) titleControl = captionControlMaker(*this, Caption::Title);
+    }
     createCaptionButtons(*this);
   }
 
@@ -244,6 +251,8 @@ void HostWindow::tearDown() noexcept {
   if (tooltipHwnd) SendMessageW(tooltipHwnd, WM_CLOSE, 0, 0);
   tooltipHwnd = nullptr;
   Control::destroyChildList(firstChild);
+  iconControl = 0;
+  titleControl = 0;
   removeTrayIcon();
   unregisterAllHotKeys();
   if (windowTheme) helper::call(helper::Ordinal::ReleaseTheme, {windowTheme});

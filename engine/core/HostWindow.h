@@ -345,6 +345,14 @@ struct HostWindow {
   void releaseMembers() noexcept;
 };
 
+// Makes a caption control of the window: kind Caption::Icon an ImageBox
+// showing the window's small icon, Caption::Title a Label showing the
+// window's text; 0 when it could not. Those classes live above the core, so
+// the controls layer installs the routine; without it the caption has only
+// its buttons.
+using CaptionControlMaker = ControlRef (*)(HostWindow& host, uint32_t kind) noexcept;
+void setCaptionControlMaker(CaptionControlMaker maker) noexcept;
+
 // The window procedure installed by attaching: finds the object through the
 // window property and hands it the message.
 LRESULT CALLBACK hostWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
