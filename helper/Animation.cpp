@@ -7,7 +7,8 @@
 // between an XM_TRANSITIONSTART and an XM_TRANSITIONEND whose wParam is the
 // mode (0 opening, 1 closing). The steps are timed by the engine's own
 // animation routine with its easing curves, on the calling thread, which keeps
-// its messages served meanwhile.
+// its messages served meanwhile; when the frames fall behind the clock the
+// effect ends at its duration with its last frame.
 //
 // The nine values, in order (README.md lists them for the program's authors):
 //   1 effect: 0 none, 1 fade, 2 from the left, 3 from below, 4 from the
@@ -70,6 +71,11 @@ struct Play {
   Frame to;
   Frame current;
   bool superseded = false;
+  // The effect's length in milliseconds of the clock and when it started:
+  // frames that take longer to show than their step (a busy machine) must
+  // not stretch it.
+  ULONGLONG started = 0;
+  int duration = 0;
   Play* outer = nullptr;
 };
 
@@ -99,6 +105,7 @@ void WINAPI effectStep(Play* play, double, double value, intptr_t, intptr_t, int
                    mix(play->from.dy, play->to.dy, value)};
   play->current.alpha = std::clamp(play->current.alpha, 0, 255);
   sendFrame(play->window, play->current);
+  if (stop && GetTickCount64() - play->started >= static_cast<ULONGLONG>(play->duration)) *stop = 1;
 }
 
 void WINAPI waitStep(double, double, intptr_t, intptr_t, int32_t*, intptr_t, intptr_t) noexcept {}
@@ -197,6 +204,8 @@ VZ_EXPORT intptr_t vz_animateWindow(intptr_t windowRef, intptr_t mode, intptr_t 
     if (opening && !IsWindowVisible(window)) ShowWindow(window, v7 == 1 ? SW_SHOWNORMAL : SW_SHOWNOACTIVATE);
     if (delay > 0) run(nullptr, 1, delay, delay, reinterpret_cast<const void*>(&waitStep), 0, 0, 0, 0.0, 1.0);
     if (!play.superseded && IsWindow(window)) {
+      play.started = GetTickCount64();
+      play.duration = duration;
       run(nullptr, easing, duration, step, reinterpret_cast<const void*>(&effectStep),
           reinterpret_cast<intptr_t>(&play), 0, 0, 0.0, 1.0);
     }
