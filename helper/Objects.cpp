@@ -54,8 +54,9 @@ struct MadeObject {
 // The library's own class "53": the helper object of a host window, made on
 // demand when a control hands its window a value (hostValue). It keeps the
 // last value and how many values it was given; its method table has, after
-// the three shared entries, takeValue (object reference, value) and
-// lastValue (object reference) -> the last value.
+// the three shared entries, takeValue (object reference, value) -> 1,
+// lastValue (object reference) -> the last value and valueCount (object
+// reference) -> how many values it took.
 struct HostValueObject;
 struct HostValueMethods {
   engine::ObjectMethods object;
