@@ -159,9 +159,18 @@ TEST_F(HelperServices, BlurBehindAnswersWhatThePlatformAnswers) {
   HWND window = CreateWindowExW(WS_EX_LAYERED, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
                                 nullptr);
   ASSERT_NE(window, nullptr);
+  // In the one-process 32-bit suite another test may have loaded it already.
+  const bool loadedBefore = GetModuleHandleW(L"dwmapi.dll") != nullptr;
+  const intptr_t answered = helper::call(Ordinal::SetBlurBehind, {reinterpret_cast<intptr_t>(window), 0, 255});
+  // The library asked the platform, through its library from the system directory.
+  HMODULE loaded = GetModuleHandleW(L"dwmapi.dll");
+  ASSERT_NE(loaded, nullptr) << (loadedBefore ? "" : "the library did not ask the platform");
   wchar_t path[MAX_PATH] = {};
   GetSystemDirectoryW(path, MAX_PATH);
   wcscat_s(path, L"\\dwmapi.dll");
+  wchar_t loadedPath[MAX_PATH] = {};
+  GetModuleFileNameW(loaded, loadedPath, MAX_PATH);
+  EXPECT_EQ(_wcsicmp(loadedPath, path), 0);
   HMODULE dwm = LoadLibraryW(path);
   intptr_t expected = 0;
   if (dwm) {
@@ -170,7 +179,7 @@ TEST_F(HelperServices, BlurBehindAnswersWhatThePlatformAnswers) {
     DWM_BLURBEHIND blur{DWM_BB_ENABLE, TRUE, nullptr, FALSE};
     expected = enable && SUCCEEDED(enable(window, &blur)) ? 1 : 0;
   }
-  EXPECT_EQ(helper::call(Ordinal::SetBlurBehind, {reinterpret_cast<intptr_t>(window), 0, 255}), expected);
+  EXPECT_EQ(answered, expected);
   EXPECT_EQ(helper::call(Ordinal::SetBlurBehind, {0x12345, 0, 255}), 0) << "not a window";
   DestroyWindow(window);
   if (dwm) FreeLibrary(dwm);
