@@ -221,15 +221,24 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   // "Gallery.exe list": the list view's own page, whose highlights take the
   // window's colour; "Gallery.exe combo": the combo box's page, on the
   // bottom of the work area; "Gallery.exe sheet.xml": the sheet from its
-  // description instead of the whole gallery in code.
+  // description instead of the whole gallery in code; "Gallery.exe caption":
+  // a window with its whole caption (icon, title, minimise, maximise and
+  // close) inside the theme's shadow band.
   const std::string argument = descriptionArgument();
   const bool listPage = argument == "list";
   const bool comboPage = argument == "combo";
+  const bool captioned = argument == "caption";
   AttachOptions attach;
   attach.backgroundColor = listPage ? 0xF9AF00 : 0xFFFFFF;
+  // Without a caption the sheet starts at the top: only the window's buttons.
+  if (!captioned) attach.captionButtons = Caption::Close | Caption::Maximize | Caption::Minimize;
+  if (captioned) {
+    HICON icon = LoadIconW(nullptr, MAKEINTRESOURCEW(32516));  // the system's information icon
+    SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+  }
   if (!window || !host || !host->attachWindow(window, attach)) return 1;
   // A plain window: the sheet fills it, without the theme's shadow band.
-  host->setMargins(0, 0, 0, 0, false);
+  if (!captioned) host->setMargins(0, 0, 0, 0, false);
 
   Gallery gallery;
   gallery.window = reinterpret_cast<intptr_t>(window);
@@ -241,6 +250,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     gallery::buildComboPage(gallery.window, gallery.owned);
   } else if (argument.empty()) {
     gallery.build();
+  } else if (captioned) {
+    // The caption's own controls only: nothing covers them.
   } else if (!loadControlsFromDescriptionFile(*host, argument.c_str())) {
     return 2;
   }

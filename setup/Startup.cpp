@@ -7,7 +7,9 @@
 
 #include "engine/controls/ControlClasses.h"
 #include "engine/core/EngineStartup.h"
+#include "engine/core/EngineGlobals.h"
 #include "engine/core/HostWindow.h"
+#include "engine/core/PopupMenu.h"
 #include "engine/services/MemoryModule.h"
 #include "resources/ResourceIds.h"
 #include "setup/InstallJob.h"
@@ -292,6 +294,17 @@ int startSetup() noexcept {
   runModalLoop(s.hostWindowHandle);
   engine::freeMemoryModule(helperModule);
   return setupExitCode();
+}
+
+void destroySetupObjects() noexcept {
+  SetupState& s = state();
+  if (s.hostWindow) s.hostWindow->header.methods->release(s.hostWindow);
+  s.hostWindow = nullptr;
+  s.hostWindowHandle = nullptr;
+  engine::EngineGlobals& g = engine::globals();
+  if (engine::PopupMenu* menu = engine::PopupMenu::fromRef(g.editMenu)) menu->header.methods->release(menu);
+  g.editMenu = 0;
+  s.driveLetters.clear();
 }
 
 }  // namespace setup

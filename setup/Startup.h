@@ -100,4 +100,9 @@ WPARAM runModalLoop(HWND window) noexcept;
 // another setup was running (a failed installation ends the process with 2).
 int startSetup() noexcept;
 
+// The process's exit hook: destroys the wizard's host window object, then
+// releases the engine's shared Edit menu, then forgets the rest of the
+// setup's record.
+void destroySetupObjects() noexcept;
+
 }  // namespace setup

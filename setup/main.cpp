@@ -13,15 +13,6 @@
 
 namespace {
 
-// The objects of the setup's record go in one hook at process exit.
-void destroySetupObjects() {
-  setup::SetupState& s = setup::state();
-  if (s.hostWindow) s.hostWindow->header.methods->release(s.hostWindow);
-  s.hostWindow = nullptr;
-  s.hostWindowHandle = nullptr;
-  s.driveLetters.clear();
-}
-
 #ifdef TAMILO_FOLDER_CHOOSER_SEAM
 // Only in the end-to-end tests' build of the program: the shell's folder
 // dialog cannot be driven under the test system, so the folders come from
@@ -43,7 +34,8 @@ std::wstring folderFromEnvironment(const char*, const char* initialSelection) no
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   engine::restrictDllSearch();
   setup::state().hostWindow = engine::HostWindow::make();
-  std::atexit(&destroySetupObjects);
+  // The objects of the setup's record go in one hook at process exit.
+  std::atexit([] { setup::destroySetupObjects(); });
   engine::startEngine();
 #ifdef TAMILO_FOLDER_CHOOSER_SEAM
   setup::setFolderChooser(&folderFromEnvironment);

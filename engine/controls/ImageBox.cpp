@@ -1,12 +1,15 @@
 #include "engine/controls/ImageBox.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 
+#include "engine/controls/CaptionControls.h"
 #include "engine/controls/ControlClass.h"
 #include "engine/core/Messages.h"
 #include "engine/services/Drawing.h"
+#include "engine/services/HelperLibrary.h"
 #include "engine/services/Images.h"
 
 namespace engine {
@@ -131,6 +134,25 @@ ControlRef ImageBox::create(intptr_t parentArg, int x0, int y0, int width, int h
   CreateOptions options;
   options.visible = args.visible.value_or(1);
   return engine::createControl(this, parentArg, x0, y0, width, height, kImageBoxType, "ImageBox", options);
+}
+
+ControlRef ImageBox::createFromHandle(intptr_t parentArg, int x0, int y0, int width, int height,
+                                      const ImageBoxHandleArgs& args) noexcept {
+  pictureHandle.reset(reinterpret_cast<Gdiplus::GpImage*>(helper::call(helper::Ordinal::ImageFromHandle, {args.handle})));
+  animateFlag = 0;
+  backColorValue = args.backColor;
+  clampDelays = 1;
+  drawModeValue = args.drawMode.value_or(1);
+  borderStyleValue = args.borderStyle;
+  prepareAnimation();
+  CreateOptions options;
+  options.visible = args.visible.value_or(1);
+  return engine::createControl(this, parentArg, x0, y0, width, height, kImageBoxType, "ImageBox", options);
+}
+
+void ImageBox::setPictureFromHandle(intptr_t handle) noexcept {
+  pictureHandle.reset(reinterpret_cast<Gdiplus::GpImage*>(helper::call(helper::Ordinal::ImageFromHandle, {handle})));
+  redraw();
 }
 
 Bytes ImageBox::picture(std::optional<Bytes> value, int effect, int frames, int intervalMs) noexcept {
@@ -273,6 +295,19 @@ ControlRef createEntry(ControlRef ref, intptr_t parent, int x, int y, int w, int
   return box ? box->create(parent, x, y, w, h, args) : 0;
 }
 
+ControlRef createFromHandleEntry(ControlRef ref, intptr_t parent, int x, int y, int w, int h,
+                                 const ImageBoxHandleArgs& args) noexcept {
+  ImageBox* box = imageBoxOf(ref);
+  return box ? box->createFromHandle(parent, x, y, w, h, args) : 0;
+}
+
+// Host windows make their caption icon with this class: wherever it is
+// linked in, they get the routine that makes their caption controls.
+[[maybe_unused]] const bool kCaptionControlsInstalled = (installCaptionControls(), true);
+
+// The host window reaches setPictureFromHandle by its place in the table.
+static_assert(offsetof(ImageBoxMethods, setPictureFromHandle) == sizeof(ControlMethods) + 3 * sizeof(void*));
+
 }  // namespace
 
 const ControlMethods* imageBoxMethods() noexcept {
@@ -283,6 +318,8 @@ const ControlMethods* imageBoxMethods() noexcept {
     t.base.handleMessage = &imageBoxHandleMessage;
     t.prepareAnimation = &MethodThunk<&ImageBox::prepareAnimation>::call;
     t.create = &createEntry;
+    t.createFromHandle = &createFromHandleEntry;
+    t.setPictureFromHandle = &MethodThunk<&ImageBox::setPictureFromHandle>::call;
     t.picture = &MethodThunk<&ImageBox::picture>::call;
     t.animate = &MethodThunk<&ImageBox::animate>::call;
     t.backColor = &MethodThunk<&ImageBox::backColor>::call;

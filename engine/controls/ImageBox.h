@@ -32,6 +32,16 @@ struct ImageBoxArgs {
   std::optional<int> visible;
 };
 
+// createFromHandle: the picture comes from a bitmap or icon handle, which
+// stays the caller's (the control keeps a copy).
+struct ImageBoxHandleArgs {
+  intptr_t handle = 0;
+  ArgbColor backColor = 0;
+  std::optional<int> drawMode;  // default 1 (stretched)
+  uint32_t borderStyle = 0;
+  std::optional<int> visible;
+};
+
 struct ImageBoxMethods;
 
 struct ImageBox : Control {
@@ -53,6 +63,10 @@ struct ImageBox : Control {
 
   void prepareAnimation() noexcept;
   ControlRef create(intptr_t parent, int x, int y, int width, int height, const ImageBoxArgs& args) noexcept;
+  ControlRef createFromHandle(intptr_t parent, int x, int y, int width, int height,
+                              const ImageBoxHandleArgs& args) noexcept;
+  // Replaces the picture by a copy of the handle's (frames are not re-read).
+  void setPictureFromHandle(intptr_t handle) noexcept;
   // Set: encoded bytes with an optional fade-in (effect −1 = none).
   Bytes picture(std::optional<Bytes> value, int effect = -1, int frames = 8, int intervalMs = 25) noexcept;
   int animate(std::optional<int> value) noexcept;
@@ -74,6 +88,9 @@ struct ImageBoxMethods {
   ControlMethods base;
   void (*prepareAnimation)(ControlRef) noexcept;
   ControlRef (*create)(ControlRef, intptr_t parent, int x, int y, int w, int h, const ImageBoxArgs&) noexcept;
+  ControlRef (*createFromHandle)(ControlRef, intptr_t parent, int x, int y, int w, int h,
+                                 const ImageBoxHandleArgs&) noexcept;
+  void (*setPictureFromHandle)(ControlRef, intptr_t handle) noexcept;
   Bytes (*picture)(ControlRef, std::optional<Bytes>, int effect, int frames, int intervalMs) noexcept;
   int (*animate)(ControlRef, std::optional<int>) noexcept;
   ArgbColor (*backColor)(ControlRef, std::optional<ArgbColor>) noexcept;

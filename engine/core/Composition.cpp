@@ -262,11 +262,28 @@ void presentRect(HostWindow& host, const RECT& area) noexcept {
     if (!host.backDC) return;
     SIZE size = host.clientSize;
     POINT source{0, 0};
-    BLENDFUNCTION blend = blendOf(255, true);
+    // While an opening or closing effect plays, a control's redraw keeps the
+    // effect's current alpha instead of flashing the window opaque.
+    BLENDFUNCTION blend = blendOf(host.frameAlpha, true);
     UpdateLayeredWindow(host.hwnd, nullptr, nullptr, &size, host.backDC, &source, 0, &blend, ULW_ALPHA);
     return;
   }
   InvalidateRect(host.hwnd, &area, FALSE);
+}
+
+void presentEffectFrame(HostWindow& host, int alpha, int dx, int dy) noexcept {
+  if (!host.hwnd) return;
+  host.frameAlpha = std::clamp(alpha, 0, 255);
+  POINT place{host.effectRest.x + dx, host.effectRest.y + dy};
+  if (host.layeredAlpha == kNotLayered || !host.backDC) {
+    // An opaque window can only travel; its alpha is not ours to change.
+    SetWindowPos(host.hwnd, nullptr, place.x, place.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return;
+  }
+  SIZE size = host.clientSize;
+  POINT source{0, 0};
+  BLENDFUNCTION blend = blendOf(host.frameAlpha, true);
+  UpdateLayeredWindow(host.hwnd, nullptr, &place, &size, host.backDC, &source, 0, &blend, ULW_ALPHA);
 }
 
 void presentWholeWindow(HostWindow& host) noexcept {

@@ -35,6 +35,10 @@ void composeAll(HostWindow& host, int repaintValue, intptr_t repaintParam) noexc
 void presentRect(HostWindow& host, const RECT& area) noexcept;
 // Applies the window shape, shows the whole back buffer and marks the host ready.
 void presentWholeWindow(HostWindow& host) noexcept;
+// One frame of an opening or closing effect: the composed window at that
+// alpha (layered windows only), `dx`, `dy` away from where it rests
+// (HostWindow::effectRest). Later presents keep the alpha.
+void presentEffectFrame(HostWindow& host, int alpha, int dx, int dy) noexcept;
 
 // The host window's WM_PAINT: copies the invalid rectangle from the back buffer.
 LRESULT paintHostWindow(HostWindow& host) noexcept;

@@ -42,6 +42,8 @@ void heapNew(HeapBlock<T>& field) noexcept {
   field.reset(static_cast<T*>(HeapAlloc(heap(), HEAP_ZERO_MEMORY, sizeof(T))));
 }
 
+CaptionControlMaker captionControlMaker = nullptr;
+
 bool nearlyEqual(double a, double b) noexcept { return std::fabs(a - b) < 1e-7; }
 
 // Makes a surface and hands its handles to a record's fields.
@@ -59,6 +61,8 @@ ControlRef findById(ControlRef last, int controlId) noexcept {
 }
 
 }  // namespace
+
+void setCaptionControlMaker(CaptionControlMaker maker) noexcept { captionControlMaker = maker; }
 
 // ---- Objects ----
 
@@ -225,7 +229,10 @@ int HostWindow::attachWindow(HWND window, const AttachOptions& options) noexcept
 
   if (captionButtons) {
     captionInset = (std::max(captionHeight, 16) - 16) / 2;
-    // The icon and title controls are made by their classes; the buttons here.
+    if (captionControlMaker) {
+      if (captionButtons & Caption::Icon) iconControl = captionControlMaker(*this, Caption::Icon);
+      if (captionButtons & Caption::Title) titleControl = captionControlMaker(*this, Caption::Title);
+    }
     createCaptionButtons(*this);
   }
 
@@ -244,6 +251,10 @@ void HostWindow::tearDown() noexcept {
   if (tooltipHwnd) SendMessageW(tooltipHwnd, WM_CLOSE, 0, 0);
   tooltipHwnd = nullptr;
   Control::destroyChildList(firstChild);
+  iconControl = 0;
+  titleControl = 0;
+  removeTrayIcon();
+  unregisterAllHotKeys();
   if (windowTheme) helper::call(helper::Ordinal::ReleaseTheme, {windowTheme});
   if (helperObject) helper::destroyObject(helperObject);
   helperObject = 0;
@@ -263,6 +274,8 @@ void HostWindow::releaseMembers() noexcept {
   toolInfo.reset();
   trackInfo.reset();
   closeAnimation.reset();
+  trayData.reset();
+  hotKeyIds.reset();
   backgroundPicture.reset();
   windowRegion.reset();
   clipRegion.reset();
@@ -401,7 +414,17 @@ LRESULT HostWindow::hostWindowProc(UINT message, WPARAM wParam, LPARAM lParam) n
       break;
     case XM_HOSTVALUE:
       return helperObjectValue(lParam);
+    // An opening or closing effect (wParam 0 or 1) played by the helper
+    // library: it names the frames, the window draws them.
+    case XM_TRANSITIONSTART:
+      onEffectStart();
+      break;
+    case XM_TRANSITIONFRAME:
+      presentEffectFrame(*this, static_cast<int>(wParam), static_cast<short>(LOWORD(lParam)),
+                         static_cast<short>(HIWORD(lParam)));
+      return 1;
     case XM_TRANSITIONEND:
+      onEffectEnd(wParam);
       updateCursorFromPoint();
       break;
     case XM_TRAYNOTIFY:
@@ -438,7 +461,31 @@ LRESULT HostWindow::onClose(WPARAM wParam, LPARAM lParam) noexcept {
     SendMessageW(hwnd, XM_TRANSITIONEND, 1, 0);
   }
   ShowWindow(hwnd, SW_HIDE);
+  // Hidden, the window goes back to where and how it rested, in case it
+  // outlives its close.
+  if (effectPlaying || frameAlpha != 255) {
+    effectPlaying = 0;
+    frameAlpha = 255;
+    SetWindowPos(hwnd, nullptr, effectRest.x, effectRest.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
   return callOld(WM_CLOSE, wParam, lParam);
+}
+
+void HostWindow::onEffectStart() noexcept {
+  // A newer effect taking over keeps the resting place of the first.
+  if (effectPlaying) return;
+  RECT r{};
+  if (GetWindowRect(hwnd, &r)) effectRest = {r.left, r.top};
+  effectPlaying = 1;
+}
+
+void HostWindow::onEffectEnd(WPARAM mode) noexcept {
+  if (!effectPlaying) return;
+  effectPlaying = 0;
+  if (mode != 0) return;  // closing: the window is hidden next, faded out
+  frameAlpha = 255;
+  presentEffectFrame(*this, 255, 0, 0);
+  ready = 1;
 }
 
 void HostWindow::presentWindow() noexcept { presentWholeWindow(*this); }
@@ -815,9 +862,9 @@ constexpr HostWindowMethods kHostWindowMethods = {
     .sizable = thunk<&HostWindow::sizable>,
     .dragMove = thunk<&HostWindow::dragMove>,
     .setTrackSizes = thunk<&HostWindow::setTrackSizes>,
-    .registerHotKey = nullptr,
-    .unregisterHotKey = nullptr,
-    .trayIcon = nullptr,
+    .registerHotKey = thunk<&HostWindow::registerHotKey>,
+    .unregisterHotKey = thunk<&HostWindow::unregisterHotKey>,
+    .trayIcon = thunk<&HostWindow::setTrayIcon>,
     .windowPopupMenu = &windowPopupMenu,
     .showWindowAnimated = thunk<&HostWindow::showWindowAnimated>,
     .setCloseAnimation = thunk<&HostWindow::setCloseAnimation>,

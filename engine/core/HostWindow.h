@@ -8,6 +8,7 @@
 // window property "Ex_Wnd_Control".
 #include <windows.h>
 #include <commctrl.h>
+#include <shellapi.h>
 
 #include <cstdint>
 #include <memory>
@@ -16,6 +17,7 @@
 
 #include "engine/core/Control.h"
 #include "engine/core/ControlRef.h"
+#include "engine/services/Bytes.h"
 #include "engine/services/Geometry.h"
 #include "engine/services/ObjectHeader.h"
 #include "engine/services/OwnedHandle.h"
@@ -65,6 +67,9 @@ struct AttachOptions {
   std::optional<int> cornerDiameter;
   std::optional<int> movable;
 };
+
+// The notification icon's tip: 128 bytes, 63 UTF-16 characters and a 0.
+inline constexpr size_t kTrayTipBytes = 128;
 
 // The eight values of a close animation, handed to the helper library.
 struct CloseAnimation {
@@ -167,11 +172,22 @@ struct HostWindow {
   std::unique_ptr<std::vector<uint32_t>> borderColors;
   POINT backgroundOffset{};
   int everActivated = 0;
-  void* trayData = nullptr;
+  // The notification icon's record while the window shows one.
+  HeapBlock<NOTIFYICONDATAW> trayData;
   intptr_t messageHook = 0;
   intptr_t messageHookValue = 0;
   intptr_t backgroundPainter = 0;
   intptr_t backgroundPainterValue = 0;
+  // Opening and closing effects: the alpha the window is shown with (255
+  // outside an effect), where the window rests while it travels, and 1
+  // between the effect's start and end.
+  int frameAlpha = 255;
+  // The last hot-key id handed out (ids are never reused) and the ids still
+  // registered, unregistered when the window goes.
+  int hotKeyCounter = 0;
+  std::unique_ptr<std::vector<int>> hotKeyIds;
+  POINT effectRest{};
+  int effectPlaying = 0;
 
   // ---- Objects ----
 
@@ -248,6 +264,20 @@ struct HostWindow {
   // Shows the window at once (no animation effect given): ends shown and ready.
   intptr_t showWindowAnimated(const intptr_t* effect, size_t count) noexcept;
   void setCloseAnimation(const intptr_t (&values)[8]) noexcept;
+  // Hot keys and the notification icon (Tray.cpp). registerHotKey returns
+  // the new id (1, 2, ...; never reused), 0 when the system refused.
+  int registerHotKey(int modifiers, int key) noexcept;
+  // 1 when the system unregistered the id.
+  int unregisterHotKey(int id) noexcept;
+  // Missing values keep the icon's present ones (the window's small icon
+  // and no tip at first). The tip is cut to 63 characters. Results: what
+  // the shell answered, 1 or 0.
+  int setTrayIcon(std::optional<HICON> icon, std::optional<const char*> tip) noexcept;
+  // `tip`: UTF-16 text with its terminating 0. A missing icon is the
+  // window's small icon; a missing tip is empty.
+  int setTrayIconWide(std::optional<HICON> icon, std::optional<Bytes> tip) noexcept;
+  void removeTrayIcon() noexcept;
+  void unregisterAllHotKeys() noexcept;
   void setBackgroundOffset(int offsetX, int offsetY) noexcept;
   [[nodiscard]] HWND hostHandle() const noexcept { return hwnd; }
   [[nodiscard]] intptr_t hostTheme() const noexcept { return windowTheme; }
@@ -306,12 +336,22 @@ struct HostWindow {
   void onSetText(LPARAM lParam) noexcept;
   void onSetIcon(WPARAM wParam, LPARAM lParam) noexcept;
   void onStyleChanged() noexcept;
+  void onEffectStart() noexcept;
+  void onEffectEnd(WPARAM mode) noexcept;
   void startWindowMove(LPARAM clientPoint) noexcept;
 
   LRESULT onRoute(WPARAM wParam, LPARAM lParam, bool& handled) noexcept;
   LRESULT onClose(WPARAM wParam, LPARAM lParam) noexcept;
   void releaseMembers() noexcept;
 };
+
+// Makes a caption control of the window: kind Caption::Icon an ImageBox
+// showing the window's small icon, Caption::Title a Label showing the
+// window's text; 0 when it could not. Those classes live above the core, so
+// the controls layer installs the routine; without it the caption has only
+// its buttons.
+using CaptionControlMaker = ControlRef (*)(HostWindow& host, uint32_t kind) noexcept;
+void setCaptionControlMaker(CaptionControlMaker maker) noexcept;
 
 // The window procedure installed by attaching: finds the object through the
 // window property and hands it the message.
@@ -374,10 +414,9 @@ struct HostWindowMethods {
   int (*sizable)(ControlRef, std::optional<int>) noexcept;
   int (*dragMove)(ControlRef, std::optional<int>) noexcept;
   void (*setTrackSizes)(ControlRef, int, int, int, int) noexcept;
-  // Hot keys and the notification icon come with those services.
-  const void* registerHotKey;
-  const void* unregisterHotKey;
-  const void* trayIcon;
+  int (*registerHotKey)(ControlRef, int, int) noexcept;
+  int (*unregisterHotKey)(ControlRef, int) noexcept;
+  int (*trayIcon)(ControlRef, std::optional<HICON>, std::optional<const char*>) noexcept;
   // Opens a PopupMenu (by reference); the window receives the command.
   void (*windowPopupMenu)(ControlRef, ControlRef menu, int x, int y) noexcept;
   intptr_t (*showWindowAnimated)(ControlRef, const intptr_t*, size_t) noexcept;

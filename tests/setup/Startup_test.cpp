@@ -5,6 +5,10 @@
 
 #include <string>
 
+#include "engine/core/EngineGlobals.h"
+#include "engine/core/HostWindow.h"
+#include "engine/core/PopupMenu.h"
+#include "setup/SetupState.h"
 #include "setup/Text.h"
 #include "tests/support/TestSupport.h"
 
@@ -208,6 +212,26 @@ TEST_F(EarlierInstallation, ThePerUserClassKeyIsNeverRead) {
   setDefault(L"tamilo\\DefaultIcon", L"E:\\Games\\tamilo\\tamilopcd.exe");
   EXPECT_TRUE(setup::clientInstalled());
   EXPECT_EQ(setup::defaultFolders(true, {"C"}).installDir, "E:\\Games");
+}
+
+TEST(ExitHook, DestroysTheWindowObjectAndReleasesTheSharedEditMenu) {
+  setup::SetupState& s = setup::state();
+  engine::HostWindow* previousHost = s.hostWindow;
+  const engine::ControlRef previousMenu = engine::globals().editMenu;
+  s.hostWindow = engine::HostWindow::make();
+  const engine::ControlRef menu = engine::buildEditMenu();
+  ASSERT_NE(engine::PopupMenu::fromRef(menu), nullptr);
+  engine::globals().editMenu = menu;
+  s.driveLetters = {"C", "D"};
+
+  setup::destroySetupObjects();
+  EXPECT_EQ(s.hostWindow, nullptr);
+  EXPECT_EQ(engine::globals().editMenu, 0);
+  EXPECT_EQ(engine::PopupMenu::fromRef(menu), nullptr) << "the menu object is gone";
+  EXPECT_TRUE(s.driveLetters.empty());
+
+  s.hostWindow = previousHost;
+  engine::globals().editMenu = previousMenu;
 }
 
 }  // namespace

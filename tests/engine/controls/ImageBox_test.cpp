@@ -2,6 +2,7 @@
 // rhythm driven by the class timer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/controls/ImageBox.h"
@@ -147,6 +148,51 @@ TEST(EncodeImage, PicturesComeBackInTheirOwnFormat) {
   ASSERT_GE(again.size(), 6u);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(again.data()), 3), "GIF");
   EXPECT_TRUE(encodeImage(nullptr, nullptr).empty());
+}
+
+// A solid 4 x 4 32-bit bitmap of one opaque colour (0xAARRGGBB as GDI stores it).
+HBITMAP solidBitmap(uint32_t colour) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = 4;
+  info.bmiHeader.biHeight = -4;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (bitmap) std::fill_n(static_cast<uint32_t*>(bits), 16, colour);
+  return bitmap;
+}
+
+TEST(ImageBoxFromHandle, ShowsACopyOfTheHandlesPictureAndTakesANewOne) {
+  core_test::TestHost host;
+  Objects objects;
+  HBITMAP red = solidBitmap(kRed);
+  HBITMAP blue = solidBitmap(kBlue);
+  ASSERT_NE(red, nullptr);
+  ImageBox* box = objects.keep(newImageBox());
+  ImageBoxHandleArgs args;
+  args.handle = reinterpret_cast<intptr_t>(red);
+  ASSERT_NE(box->createFromHandle(host.parentArg(), 0, 0, 8, 8, args), 0);
+  ASSERT_NE(box->pictureHandle, nullptr);
+  EXPECT_EQ(box->animateFlag, 0);
+  EXPECT_EQ(box->drawModeValue, 1);
+  EXPECT_EQ(pixelAt(*box, 4, 4), kRed) << "stretched over the control";
+  // The control keeps its own copy: the caller's bitmap can go.
+  DeleteObject(red);
+  box->redraw();
+  EXPECT_EQ(pixelAt(*box, 4, 4), kRed);
+
+  // Through the class's table, as the host window sets its caption icon.
+  const auto& table = *reinterpret_cast<const ImageBoxMethods*>(box->header.methods);
+  table.setPictureFromHandle(box->ref, reinterpret_cast<intptr_t>(blue));
+  EXPECT_EQ(pixelAt(*box, 4, 4), kBlue);
+  DeleteObject(blue);
+
+  // A handle that is no picture leaves the control without one.
+  box->setPictureFromHandle(0x777);
+  EXPECT_EQ(box->pictureHandle, nullptr);
+  EXPECT_TRUE(box->picture(std::nullopt).empty());
 }
 
 }  // namespace

@@ -235,7 +235,7 @@ TEST_F(HostWindowTest, CloseCanBeCancelledAndOtherwiseHidesAndDestroys) {
   EXPECT_EQ(host.host->detached, 1);
 }
 
-TEST_F(HostWindowTest, CloseAnimationReplacesTheTransitionMessages) {
+TEST_F(HostWindowTest, CloseAnimationIsPlayedByTheHelperLibrary) {
   TestHost host;
   host.host->showWindowAnimated(nullptr, 0);
   host.host->setMessageHook(reinterpret_cast<const void*>(&recordHook), 0);
@@ -244,7 +244,9 @@ TEST_F(HostWindowTest, CloseAnimationReplacesTheTransitionMessages) {
   ASSERT_NE(host.host->closeAnimation, nullptr);
   EXPECT_EQ(host.host->closeAnimation->values[7], 8);
   SendMessageW(host.hwnd, WM_CLOSE, 0, 0);
-  EXPECT_FALSE(sawHooked(engine::XM_TRANSITIONSTART));
+  // The library names the effect's frames (tests/engine/core/WindowEffect_test.cpp
+  // follows them); the window draws them.
+  EXPECT_TRUE(sawHooked(engine::XM_TRANSITIONFRAME));
   EXPECT_FALSE(IsWindow(host.hwnd));
 }
 
@@ -401,6 +403,25 @@ TEST_F(HostWindowTest, RoutedMessagesToGoneControlsAreDropped) {
   EXPECT_EQ(SendMessageW(host.hwnd, engine::XM_ROUTE, static_cast<WPARAM>(stale), reinterpret_cast<LPARAM>(block)),
             0);
   pump();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HostWindowTest, HostValuesGoToTheWindowsHelperObjectOfClass53) {
+  TestHost host;
+  ASSERT_EQ(host.host->helperObject, 0) << "made on demand";
+  EXPECT_EQ(SendMessageW(host.hwnd, engine::XM_HOSTVALUE, 0, 42), 1);
+  const intptr_t object = host.host->helperObject;
+  ASSERT_NE(object, 0);
+  EXPECT_EQ(SendMessageW(host.hwnd, engine::XM_HOSTVALUE, 0, 7), 1);
+  EXPECT_EQ(host.host->helperObject, object) << "one object per window";
+  // After the shared entries and takeValue: lastValue, valueCount.
+  const auto* table = **reinterpret_cast<void* const* const* const*>(object);
+  using Read = intptr_t (*)(intptr_t) noexcept;
+  EXPECT_EQ(reinterpret_cast<Read>(table[4])(object), 7);
+  EXPECT_EQ(reinterpret_cast<Read>(table[5])(object), 2);
 }
 
 }  // namespace
