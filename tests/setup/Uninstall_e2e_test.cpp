@@ -66,7 +66,19 @@ long long runAndWait(const std::wstring& program, const std::wstring& arguments)
   return code;
 }
 
-TEST_F(WizardEndToEnd, TheUninstallerRemovesWhatTheSetupMadeAndKeepsTheUsersFiles) {
+// Each run ends with the client that the finish step started: it is gone
+// before the machine is cleaned, or its program file would stay behind and
+// hold up the next installation.
+class UninstallEndToEnd : public WizardEndToEnd {
+ protected:
+  void TearDown() override {
+    if (HWND client = FindWindowW(nullptr, L"tamilopcd.exe")) PostMessageW(client, WM_CLOSE, 0, 0);
+    waitFor([] { return FindWindowW(nullptr, L"tamilopcd.exe") == nullptr; }, 10000);
+    WizardEndToEnd::TearDown();
+  }
+};
+
+TEST_F(UninstallEndToEnd, TheUninstallerRemovesWhatTheSetupMadeAndKeepsTheUsersFiles) {
   installQuickly();
   if (HasFatalFailure()) return;
   const std::wstring uninstaller = kClient + L"\\Uninstall.exe";
@@ -138,7 +150,7 @@ TEST_F(WizardEndToEnd, TheUninstallerRemovesWhatTheSetupMadeAndKeepsTheUsersFile
 
 // Without its manifest the uninstaller cannot tell the setup's files from the
 // user's: it removes nothing and says so with its exit code.
-TEST_F(WizardEndToEnd, WithoutAManifestTheUninstallerRemovesNothing) {
+TEST_F(UninstallEndToEnd, WithoutAManifestTheUninstallerRemovesNothing) {
   installQuickly();
   if (HasFatalFailure()) return;
   const std::wstring uninstaller = kClient + L"\\Uninstall.exe";
