@@ -76,11 +76,18 @@ void restrictDllSearch() noexcept {
   }
 }
 
+// This program's path in its long form: the registry names the installation
+// that way, and a start through a short (8.3) name must still match it.
 std::wstring modulePath() noexcept {
   std::wstring path(32768, L'\0');
   const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
   path.resize(n < path.size() ? n : 0);
-  return path;
+  if (path.empty()) return path;
+  std::wstring longPath(32768, L'\0');
+  const DWORD m = GetLongPathNameW(path.c_str(), longPath.data(), static_cast<DWORD>(longPath.size()));
+  if (m == 0 || m >= longPath.size()) return path;
+  longPath.resize(m);
+  return longPath;
 }
 
 std::wstring parentOf(const std::wstring& path) noexcept {

@@ -148,12 +148,39 @@ TEST_F(UninstallEndToEnd, TheUninstallerRemovesWhatTheSetupMadeAndKeepsTheUsersF
   removeTree(gameDir);
 }
 
-// Without its manifest the uninstaller cannot tell the setup's files from the
-// user's: it removes nothing and says so with its exit code.
-TEST_F(UninstallEndToEnd, WithoutAManifestTheUninstallerRemovesNothing) {
+// Asked first, the user can say no; without its manifest the uninstaller
+// cannot tell the setup's files from the user's. Either way it removes
+// nothing and says so with its exit code.
+TEST_F(UninstallEndToEnd, TheUninstallerRemovesNothingWhenTheUserSaysNoOrItsManifestIsGone) {
   installQuickly();
   if (HasFatalFailure()) return;
   const std::wstring uninstaller = kClient + L"\\Uninstall.exe";
+
+  std::wstring line = L"\"" + uninstaller + L"\"";
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  ASSERT_TRUE(CreateProcessW(uninstaller.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+  HWND box = nullptr;
+  wchar_t text[256] = {};
+  waitFor(
+      [&] {
+        box = testing_support::topWindowOf(pi.dwProcessId, L"#32770", false);
+        return box && GetDlgItemTextW(box, 0xFFFF, text, 256) > 0;
+      },
+      20000);
+  EXPECT_NE(std::wstring(text).find(wide(u8"确定要卸载Tamilo游戏吗")), std::wstring::npos);
+  if (box) PostMessageW(box, WM_COMMAND, IDNO, 0);
+  DWORD code = STILL_ACTIVE;
+  if (WaitForSingleObject(pi.hProcess, 20000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 9);
+  GetExitCodeProcess(pi.hProcess, &code);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  EXPECT_EQ(code, 1u);
+  EXPECT_TRUE(exists(kClient + L"\\tamilopcd.exe"));
+  EXPECT_TRUE(exists(kClient + L"\\Uninstall.lst"));
+  EXPECT_NE(readValue(HKEY_LOCAL_MACHINE, kUninstallKey, L"UninstallString"), L"<none>");
+
   ASSERT_TRUE(DeleteFileW((kClient + L"\\Uninstall.lst").c_str()));
   EXPECT_EQ(runAndWait(uninstaller, L"/S"), 3);
   EXPECT_TRUE(exists(uninstaller));
