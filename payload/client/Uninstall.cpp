@@ -418,7 +418,9 @@ int runCleanup(HANDLE original, const std::wstring& originalPath) noexcept {
     WaitForSingleObject(original, INFINITE);
     CloseHandle(original);
   }
-  if (originalPath.size() > 3 && originalPath.find(L'\\') != std::wstring::npos) cleanUp(installationOf(originalPath), true);
+  if (originalPath.size() > 3 && originalPath.find(L'\\') != std::wstring::npos) {
+    cleanUp(installationOf(originalPath), true);
+  }
   const std::wstring self = modulePath();
   MoveFileExW(self.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
   MoveFileExW(parentOf(self).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
@@ -469,7 +471,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   }
   const ExitCode result = uninstall(in, *entries);
   if (result == kRemoved) {
-    say(silent, L"Tamilo\x6E38\x620F\x5DF2\x6210\x529F\x5378\x8F7D\x3002", MB_ICONINFORMATION);  // "Tamilo游戏已成功卸载。"
+    // "Tamilo游戏已成功卸载。"
+    say(silent, L"Tamilo\x6E38\x620F\x5DF2\x6210\x529F\x5378\x8F7D\x3002", MB_ICONINFORMATION);
   } else {
     // "卸载未能全部完成\n部分文件或注册表项无法删除，请检查后重试。"
     say(silent,
