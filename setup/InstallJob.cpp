@@ -4,6 +4,7 @@
 #include <oleauto.h>
 #include <shellapi.h>
 #include <shlobj.h>
+#include <sddl.h>
 #include <shlwapi.h>
 #include <tlhelp32.h>
 
@@ -25,6 +26,7 @@
 #include "engine/core/Control.h"
 #include "engine/core/EngineGlobals.h"
 #include "engine/services/MemoryModule.h"
+#include "payload/client/InstallManifest.h"
 #include "setup/Payload.h"
 #include "setup/SetupState.h"
 #include "setup/Startup.h"
@@ -40,6 +42,11 @@ constexpr char kSettingsFile[] = "\\tamilo\\tamilopc\\pcaz1.ini";
 constexpr char kSoundFile[] = "\\tamilo\\images\\download.wav";
 constexpr char kUninstallKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\tamilopc";
 constexpr char kRunKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+#ifndef TAMILO_QUIET_UNINSTALL
+#define TAMILO_QUIET_UNINSTALL 1
+#endif
+// Whether the shipped uninstaller takes /S (a build setting, see payload/).
+constexpr bool kQuietUninstall = TAMILO_QUIET_UNINSTALL != 0;
 // The shell's automation object, which makes Internet shortcuts.
 constexpr CLSID kShellAutomation = {0xF935DC22, 0x1CF0, 0x11d0, {0xAD, 0xB9, 0x00, 0xC0, 0x4F, 0xD5, 0x8A, 0x0B}};
 
@@ -291,11 +298,14 @@ class ExtractionBackup {
       if (target.size() <= root.size() || target.compare(0, root.size(), root) != 0) continue;
       for (std::wstring folder = parentOf(target); folder.size() > root_.size(); folder = parentOf(folder)) {
         if (!archiver::isDirectory(folder)) folders.insert(folder);
+        archived_.push_back(folder.substr(root.size()) + L"\\");
       }
       if (e.isDirectory()) {
         if (!archiver::isDirectory(target)) folders.insert(target);
+        archived_.push_back(target.substr(root.size()) + L"\\");
         continue;
       }
+      archived_.push_back(target.substr(root.size()));
       declared += e.size;
       WIN32_FILE_ATTRIBUTE_DATA data{};
       if (!GetFileAttributesExW(target.c_str(), GetFileExInfoStandard, &data)) {
@@ -332,6 +342,10 @@ class ExtractionBackup {
     }
     return Result::kReady;
   }
+
+  // What the archive puts into the install folder, relative to it: files,
+  // and folders with a trailing backslash (repeats included).
+  [[nodiscard]] const std::vector<std::wstring>& archived() const noexcept { return archived_; }
 
   // The copy of `target` taken before the extraction; empty when it had none.
   [[nodiscard]] std::wstring copyOf(const std::wstring& target) const noexcept {
@@ -395,7 +409,47 @@ class ExtractionBackup {
   std::vector<Saved> saved_;
   std::vector<std::wstring> newFiles_;
   std::vector<std::wstring> newFolders_;
+  std::vector<std::wstring> archived_;
 };
+
+// Writes the install manifest beside the client: `entries` added to those of
+// the manifest already there. The new list goes to a fresh file that only
+// the system, administrators and its owner (this setup) may change, which
+// then replaces the old one in one step: a run that stops half-way leaves
+// the earlier list whole.
+bool writeInstallManifest(const std::wstring& installDir, const std::vector<std::wstring>& entries) noexcept {
+  const std::wstring path = installDir + L"\\tamilo\\" + install_manifest::kFileName;
+  std::vector<std::wstring> earlier;
+  if (const std::optional<std::string> text = readWholeFile(path)) {
+    earlier = install_manifest::parse(*text).value_or(std::vector<std::wstring>{});
+  }
+  const std::string text = install_manifest::format(install_manifest::merged(std::move(earlier), entries));
+  const std::wstring fresh = path + L".new";
+  DeleteFileW(fresh.c_str());
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  for (const wchar_t* sddl : {L"D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;FA;;;OW)(A;;FR;;;BU)",
+                              L"D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;FA;;;CO)(A;;FR;;;BU)"}) {
+    if (ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &descriptor, nullptr)) break;
+    descriptor = nullptr;
+  }
+  SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
+  UniqueHandle file(CreateFileW(fresh.c_str(), GENERIC_WRITE, 0, descriptor ? &attributes : nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (descriptor) LocalFree(descriptor);
+  if (file.get() == INVALID_HANDLE_VALUE) {
+    file.release();
+    return false;
+  }
+  DWORD written = 0;
+  const bool complete = WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+                        written == text.size() && FlushFileBuffers(file.get());
+  file.reset();
+  if (!complete || !MoveFileExW(fresh.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    DeleteFileW(fresh.c_str());
+    return false;
+  }
+  return true;
+}
 
 // The extraction step of both paths: false when the archiver did not start or
 // ended with an error (2 and above; 1 is a warning).
@@ -612,12 +666,58 @@ bool extractAndCheck(bool upgrade, bool* settingsKept) noexcept {
   if (extracted && fileExists(s.installDir + kSettingsFile)) {
     if (const std::wstring earlier = backup.copyOf(settings); !earlier.empty()) keepEarlierSettings(earlier, settings);
     backup.commit();
+    // The settings file is the installation's too: the job writes it on both
+    // paths, and an upgrade archive does not carry it.
+    std::vector<std::wstring> entries = backup.archived();
+    entries.push_back(toWide(std::string(kSettingsFile).substr(1)));
+    writeInstallManifest(toWide(s.installDir), entries);
     return true;
   }
   if (prepared) backup.rollBack();
   takeBackRunChanges();
   *settingsKept = fileExists(s.installDir + kSettingsFile);
   return false;
+}
+
+// The sizes of the files the manifest lists, in KB rounded up.
+DWORD installedKilobytes(const std::string& installDir) noexcept {
+  const std::wstring root = toWide(installDir) + L"\\";
+  std::optional<std::string> text = readWholeFile(root + L"tamilo\\" + install_manifest::kFileName);
+  ULONGLONG bytes = 0;
+  for (const std::wstring& entry : install_manifest::parse(text.value_or("")).value_or(std::vector<std::wstring>{})) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (install_manifest::isFolderEntry(entry) ||
+        !GetFileAttributesExW((root + entry).c_str(), GetFileExInfoStandard, &data)) {
+      continue;
+    }
+    bytes += (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  }
+  return static_cast<DWORD>(std::min<ULONGLONG>((bytes + 1023) / 1024, 0xFFFFFFFFu));
+}
+
+void writeDword(const char* name, DWORD value) noexcept {
+  HKEY handle = nullptr;
+  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, toWide(kUninstallKey).c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                      &handle, nullptr) != ERROR_SUCCESS) {
+    return;
+  }
+  UniqueKey key(handle);
+  RegSetValueExW(key.get(), toWide(name).c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+}
+
+// What the system's list of programs and other tools read from an uninstall
+// entry besides the values above: where the client lies, its size, that it
+// offers no change or repair, and the silent command when the uninstaller
+// takes /S. Sizes and flags are REG_DWORD, as those readers expect.
+void writeUninstallEntryExtras(const std::string& installDir) noexcept {
+  const std::string key = std::string(kUninstallKey) + "\\";
+  writeRegistry({HKEY_LOCAL_MACHINE, key + "InstallLocation", installDir + "\\tamilo"});
+  writeDword("EstimatedSize", installedKilobytes(installDir));
+  writeDword("NoModify", 1);
+  writeDword("NoRepair", 1);
+  if (kQuietUninstall) {
+    writeRegistry({HKEY_LOCAL_MACHINE, key + "QuietUninstallString", quietUninstallCommand(installDir)});
+  }
 }
 
 DWORD runUpgrade() noexcept {
@@ -652,6 +752,7 @@ DWORD runFreshInstall() noexcept {
   writeIni(settings, "音效", "类", s.installDir + kSoundFile);
   for (const RegistryWrite& w : protocolHandlerWrites(s.installDir)) writeRegistry(w);
   for (const RegistryWrite& w : uninstallEntryWrites(s.installDir)) writeRegistry(w);
+  writeUninstallEntryExtras(s.installDir);
   keepRunChanges();
   if (installHooks().slidePages) installHooks().slidePages(kProgressPage, kFinishedPage, true);
   return 0;
@@ -687,6 +788,10 @@ std::vector<RegistryWrite> uninstallEntryWrites(const std::string& installDir) n
       {HKEY_LOCAL_MACHINE, key + "Publisher", kPublisher},
       {HKEY_LOCAL_MACHINE, key + "URLInfoAbout", webRoot(kProductWebSite)},
   };
+}
+
+std::string quietUninstallCommand(const std::string& installDir) noexcept {
+  return quoted(installDir + kUninstallExe) + " /S";
 }
 
 std::string webRoot(const std::string& address) noexcept {

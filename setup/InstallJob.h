@@ -53,6 +53,10 @@ struct RegistryWrite {
 [[nodiscard]] std::vector<RegistryWrite> protocolHandlerWrites(const std::string& installDir) noexcept;
 // The uninstall entry under HKLM, in the order it is written.
 [[nodiscard]] std::vector<RegistryWrite> uninstallEntryWrites(const std::string& installDir) noexcept;
+// The uninstaller's silent command: its quoted path and " /S". The uninstall
+// entry carries it as "QuietUninstallString" when the shipped uninstaller
+// takes /S (ours does; a vendor's says so at build time).
+[[nodiscard]] std::string quietUninstallCommand(const std::string& installDir) noexcept;
 // "scheme://host/" of a web address; "http://" is assumed when it has no scheme.
 [[nodiscard]] std::string webRoot(const std::string& address) noexcept;
 // Start menu Programs folder + "\Tamilo客户端".

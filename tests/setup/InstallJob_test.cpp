@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "payload/client/InstallManifest.h"
 #include "setup/InstallJob.h"
 #include "setup/Payload.h"
 #include "setup/Registry.h"
@@ -628,3 +629,105 @@ TEST_F(InstallJobTest, TheClientStartsThroughTheDesktopShellOrWithoutIt) {
 }
 
 }  // namespace
+
+// The manifest's entries: only paths that stay inside the install folder
+// survive writing and reading; the text reads back as it was written.
+TEST(InstallManifest, KeepsOnlyEntriesInsideTheInstallFolder) {
+  const struct {
+    const wchar_t* entry;
+    bool safe;
+  } cases[] = {
+      {L"tamilo\\tamilopcd.exe", true},
+      {L"tamilo\\images\\", true},
+      {L"tamilo\\\x6E38\x620F.dat", true},
+      {L"", false},
+      {L"\\", false},
+      {L"\\Windows\\system32\\kernel32.dll", false},
+      {L"C:\\Windows\\win.ini", false},
+      {L"tamilo\\..\\..\\Windows\\win.ini", false},
+      {L"tamilo\\.\\x", false},
+      {L"tamilo\\\\x", false},
+      {L"tamilo\\x.exe:stream", false},
+      {L"tamilo/../x", false},
+      {L"tamilo\\*", false},
+      {L"tamilo\\x. ", false},
+      {L"tamilo\\x.", false},
+  };
+  std::vector<std::wstring> all;
+  for (const auto& c : cases) {
+    EXPECT_EQ(install_manifest::isSafeEntry(c.entry), c.safe) << testing::PrintToString(std::wstring(c.entry));
+    all.push_back(c.entry);
+  }
+  const auto read = install_manifest::parse(install_manifest::format(all));
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(*read, (std::vector<std::wstring>{L"tamilo\\tamilopcd.exe", L"tamilo\\images\\",
+                                              L"tamilo\\\x6E38\x620F.dat"}));
+  EXPECT_FALSE(install_manifest::parse("tamilo\\tamilopcd.exe\r\n").has_value()) << "no marker: not a manifest";
+  EXPECT_EQ(install_manifest::merged({L"tamilo\\A.exe", L"tamilo\\b\\"}, {L"TAMILO\\a.exe", L"tamilo\\c"}),
+            (std::vector<std::wstring>{L"tamilo\\A.exe", L"tamilo\\b\\", L"tamilo\\c"}));
+}
+
+// After extraction the job lists what the archive put into the install folder
+// (and the settings file it writes); an upgrade adds its entries to the
+// earlier ones; a failed upgrade leaves the earlier list as it was.
+TEST_F(InstallJobTest, TheManifestListsWhatTheArchivePutThereAndFollowsUpgrades) {
+  const std::string dir = setup::state().installDir + "\\tamilo";
+  const std::string manifest = dir + "\\Uninstall.lst";
+  auto entries = [&] { return install_manifest::parse(fileText(manifest)).value_or(std::vector<std::wstring>{}); };
+  auto listed = [&](const std::wstring& entry) {
+    const auto all = entries();
+    return std::find(all.begin(), all.end(), entry) != all.end();
+  };
+  installFresh();
+  writeText(dir + "\\user.dat", "the user's");
+  EXPECT_EQ(entries(), (std::vector<std::wstring>{
+                           L"tamilo\\", L"tamilo\\Uninstall.exe", L"tamilo\\images\\",
+                           L"tamilo\\images\\download.wav", L"tamilo\\tamilopc\\", L"tamilo\\tamilopc\\pcaz1.ini",
+                           L"tamilo\\tamilopcd.exe", L"tamilo\\tamiloupdate.exe"}));
+
+
+  // The entry's values after the ones every installation writes: REG_SZ
+  // texts, the size and the two flags as REG_DWORD.
+  const std::wstring key = wide(std::string(kUninstallKey).substr(0, strlen(kUninstallKey) - 1));
+  auto dword = [&](const wchar_t* name) {
+    DWORD value = 0, size = sizeof value;
+    return RegGetValueW(HKEY_LOCAL_MACHINE, key.c_str(), name, RRF_RT_REG_DWORD, nullptr, &value, &size) ==
+                   ERROR_SUCCESS
+               ? static_cast<long long>(value)
+               : -1;
+  };
+  ULONGLONG bytes = 0;
+  for (const std::wstring& e : entries()) {
+    if (!install_manifest::isFolderEntry(e)) {
+      bytes += fileText(setup::state().installDir + "\\" + engine::toAnsiString(e)).size();
+    }
+  }
+  EXPECT_EQ(registryText(HKEY_LOCAL_MACHINE, (std::string(kUninstallKey) + "InstallLocation").c_str()), dir);
+  EXPECT_EQ(dword(L"EstimatedSize"), static_cast<long long>((bytes + 1023) / 1024));
+  EXPECT_GT(dword(L"EstimatedSize"), 0);
+  EXPECT_EQ(dword(L"NoModify"), 1);
+  EXPECT_EQ(dword(L"NoRepair"), 1);
+  EXPECT_EQ(registryText(HKEY_LOCAL_MACHINE, (std::string(kUninstallKey) + "QuietUninstallString").c_str()),
+            "\"" + dir + "\\Uninstall.exe\" /S");
+
+  // An earlier version put a file there that this one's archive lacks: it
+  // stays listed, and so does the settings file the upgrade archive lacks.
+  writeText(manifest, fileText(manifest) + "tamilo\\old.dll\r\n");
+  setup::writePayload();  // installed: the upgrade archive
+  EXPECT_EQ(runJob(), 0u);
+  EXPECT_TRUE(listed(L"tamilo\\old.dll"));
+  EXPECT_TRUE(listed(L"tamilo\\tamilopc\\pcaz1.ini"));
+  EXPECT_TRUE(listed(L"tamilo\\tamilopcd.exe"));
+  EXPECT_FALSE(listed(L"tamilo\\user.dat"));
+  EXPECT_FALSE(exists(manifest + ".new"));
+
+  const std::string before = fileText(manifest);
+  setup::writePayload();
+  {
+    HeldOpen updater(dir + "\\tamiloupdate.exe", 0);
+    ASSERT_TRUE(updater.held());
+    writeText(manifest, before + "tamilo\\kept-by-the-rollback.dll\r\n");
+    EXPECT_EQ(runJob(), 2u);
+  }
+  EXPECT_EQ(fileText(manifest), before + "tamilo\\kept-by-the-rollback.dll\r\n");
+}
