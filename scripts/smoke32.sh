@@ -99,7 +99,9 @@ if [ "$steps" != "--page-only" ]; then
   # pictures control by control, cross into the helper library (theme,
   # skins, attributes, ClearType text), call through the generic call or
   # the delay-load helper with floating-point arguments, load from memory,
-  # build windows from descriptions, and the wizard's in-process tests, which make every control of the four
+  # build windows from descriptions, play window effects, make method
+  # thunks and tray records (both differ in layout between the builds), and
+  # the wizard's in-process tests, which make every control of the four
   # pages. Fuzzing and mutation tables stay on x64: under emulation they
   # would cost most of the run and test nothing that differs between the two
   # builds; so does the install-job test, whose job starts the archiver,
@@ -115,7 +117,8 @@ if [ "$steps" != "--page-only" ]; then
   layers+=':RenderText*:CaptionFit*:LabelLayout*:LabelPaint*:LinkFixture*:ButtonLayout*:CheckButton*'
   layers+=':RadioFixture*:ThunderButton*:ColourFixture*:ImageButton*:ImageListButton*:GroupBox*:ProgressBar*'
   layers+=':ImageBoxPaint*:EditTest*:ListViewDrawing*:ComboBox*:PopupMenuLayout*:CaptionButtons*'
-  layers+=':HelperLibrary*:Theme*:SkinWithTheme*:DrawSkinEntry*:Attributes*:ControlAttributes*:WindowDescription*'
+  layers+=':HelperLibrary*:HelperServices*:Theme*:SkinWithTheme*:DrawSkinEntry*:Attributes*:ControlAttributes*'
+  layers+=':WindowDescription*:WindowEffect*:TrayAndHotKeys*:CaptionControls*'
   layers+='-MemoryModule.RandomlyDamagedImagesNeverFault:Theme.RandomMutationsNeverCrash'
   layers+=':Theme.DamagedPackagesAreRefused:WindowDescription.MutatedDescriptionsNeverCrash'
   # Closing the open list every way costs 20 s of window tear-downs; its

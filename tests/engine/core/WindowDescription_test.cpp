@@ -46,10 +46,15 @@ struct DescribedWindow {
 
 // The controls of a window (or under a control) in child-list order, the
 // window's own caption buttons left out.
+// The described controls among a window's children: the caption's buttons,
+// and its icon and title where the controls layer makes them (as it does when
+// another file's tests share the process), are the window's own.
 std::vector<Control*> childrenOf(ControlRef first) {
   std::vector<Control*> out;
   for (Control* c = Control::fromRef(first); c; c = Control::fromRef(c->nextSibling)) {
-    if (c->typeNumber != number(TypeNumber::SysButton)) out.push_back(c);
+    const HostWindow* host = c->hostWindow();
+    const bool caption = host && (c->ref == host->iconControl || c->ref == host->titleControl);
+    if (c->typeNumber != number(TypeNumber::SysButton) && !caption) out.push_back(c);
   }
   return out;
 }
