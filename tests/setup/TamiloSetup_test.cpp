@@ -53,15 +53,23 @@ TEST(TamiloSetup, ShowsItsWindowCentredWritesThePayloadAndItsCloseButtonRemovesI
     Sleep(50);
     found.hwnd = testing_support::visibleEngineWindowOf(found.pid);
   }
+  if (!found.hwnd) TerminateProcess(pi.hProcess, 1);  // see the close below
   ASSERT_TRUE(found.hwnd) << "no visible host window";
 
+  // The window rises into place with its opening effect, and takes no
+  // clicks until the effect has ended there.
+  const POINT centre = engine::centredPosition(engine::getWorkArea(), 716, 500);
   RECT r{};
-  GetWindowRect(found.hwnd, &r);
+  for (int i = 0; i < 200; ++i) {
+    GetWindowRect(found.hwnd, &r);
+    if (r.left == centre.x && r.top == centre.y) break;
+    Sleep(50);
+  }
   EXPECT_EQ(r.right - r.left, 716);
   EXPECT_EQ(r.bottom - r.top, 500);
-  const POINT centre = engine::centredPosition(engine::getWorkArea(), 716, 500);
   EXPECT_EQ(r.left, centre.x);
   EXPECT_EQ(r.top, centre.y);
+  Sleep(300);
 
   // The first background paint writes the payload beside the program (the
   // helper library is mapped from memory and never written).
@@ -75,7 +83,10 @@ TEST(TamiloSetup, ShowsItsWindowCentredWritesThePayloadAndItsCloseButtonRemovesI
   PostMessageW(found.hwnd, WM_MOUSEMOVE, 0, onClose);
   PostMessageW(found.hwnd, WM_LBUTTONDOWN, MK_LBUTTON, onClose);
   PostMessageW(found.hwnd, WM_LBUTTONUP, 0, onClose);
-  ASSERT_EQ(WaitForSingleObject(pi.hProcess, 30000), WAIT_OBJECT_0);
+  const DWORD waited = WaitForSingleObject(pi.hProcess, 30000);
+  // A setup left running would keep every later one from starting.
+  if (waited != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
+  ASSERT_EQ(waited, WAIT_OBJECT_0);
   DWORD code = 1234;
   GetExitCodeProcess(pi.hProcess, &code);
   EXPECT_EQ(code, 1u) << "closed before installing";
