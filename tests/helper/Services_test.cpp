@@ -199,21 +199,7 @@ void dispose(intptr_t picture) {
 }
 
 // A 2 x 1 top-down 32-bit DIB section: a half-transparent red, an opaque blue.
-HBITMAP makeBitmap(uint32_t left, uint32_t right) {
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = 2;
-  info.bmiHeader.biHeight = -1;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (bitmap) {
-    static_cast<uint32_t*>(bits)[0] = left;
-    static_cast<uint32_t*>(bits)[1] = right;
-  }
-  return bitmap;
-}
+HBITMAP makeBitmap(uint32_t left, uint32_t right) { return testing_support::dibSection(2, 1, {left, right}); }
 
 TEST_F(HelperServices, PicturesFromBitmapsKeepOrIgnoreTheAlphaAndLeaveTheHandleAlone) {
   HBITMAP bitmap = makeBitmap(0x80FF0000u, 0xFF0000FFu);

@@ -87,6 +87,22 @@ HWND topWindowOf(DWORD processId, const wchar_t* className, bool visibleOnly) {
 
 HWND visibleEngineWindowOf(DWORD processId) { return topWindowOf(processId, L"Zo_ZizizaVI", true); }
 
+HBITMAP dibSection(int width, int height, std::initializer_list<uint32_t> pixels) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!bitmap || pixels.size() == 0) return bitmap;
+  auto* out = static_cast<uint32_t*>(bits);
+  const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+  for (size_t i = 0; i < count; ++i) out[i] = i < pixels.size() ? pixels.begin()[i] : pixels.end()[-1];
+  return bitmap;
+}
+
 void removeTree(const std::wstring& folder) {
   WIN32_FIND_DATAW d;
   HANDLE h = FindFirstFileW((folder + L"\\*").c_str(), &d);

@@ -1,6 +1,8 @@
 #pragma once
 // Small helpers shared by the test executables.
 #include <windows.h>
+#include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,11 @@ HWND topWindowOf(DWORD processId, const wchar_t* className, bool visibleOnly);
 
 // The visible engine window ("Zo_ZizizaVI") of a process, or null.
 HWND visibleEngineWindowOf(DWORD processId);
+
+// A top-down 32-bit DIB section of width x height, its pixels (0xAARRGGBB as
+// GDI stores them) taken from `pixels` in order, the last one repeated to the
+// end; null when it could not be made. The caller deletes it.
+HBITMAP dibSection(int width, int height, std::initializer_list<uint32_t> pixels);
 
 // Deletes a folder with everything in it (what can be deleted).
 void removeTree(const std::wstring& folder);

@@ -21,15 +21,7 @@ using namespace engine;
 
 // A 16 x 16 icon of one opaque colour.
 HICON solidIcon(uint32_t colour) {
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = 16;
-  info.bmiHeader.biHeight = -16;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HBITMAP colourBitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  for (int i = 0; i < 256; ++i) static_cast<uint32_t*>(bits)[i] = colour;
+  HBITMAP colourBitmap = testing_support::dibSection(16, 16, {colour});
   HBITMAP mask = CreateBitmap(16, 16, 1, 1, nullptr);
   ICONINFO icon{TRUE, 0, 0, mask, colourBitmap};
   HICON made = CreateIconIndirect(&icon);

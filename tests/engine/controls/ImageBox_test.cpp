@@ -151,18 +151,7 @@ TEST(EncodeImage, PicturesComeBackInTheirOwnFormat) {
 }
 
 // A solid 4 x 4 32-bit bitmap of one opaque colour (0xAARRGGBB as GDI stores it).
-HBITMAP solidBitmap(uint32_t colour) {
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = 4;
-  info.bmiHeader.biHeight = -4;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (bitmap) std::fill_n(static_cast<uint32_t*>(bits), 16, colour);
-  return bitmap;
-}
+HBITMAP solidBitmap(uint32_t colour) { return testing_support::dibSection(4, 4, {colour}); }
 
 TEST(ImageBoxFromHandle, ShowsACopyOfTheHandlesPictureAndTakesANewOne) {
   core_test::TestHost host;
