@@ -10,16 +10,12 @@
 #include <vector>
 
 #include "archiver/ZipDirectory.h"
+#include "engine/services/OwnedHandle.h"
 
 namespace archiver {
 namespace {
 
-struct HandleCloser {
-  void operator()(HANDLE h) const noexcept {
-    if (h && h != INVALID_HANDLE_VALUE) CloseHandle(h);
-  }
-};
-using UniqueHandle = std::unique_ptr<void, HandleCloser>;
+using UniqueHandle = engine::UniqueKernelHandle;
 
 struct ViewUnmapper {
   void operator()(const void* view) const noexcept { UnmapViewOfFile(view); }

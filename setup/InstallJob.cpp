@@ -26,6 +26,7 @@
 #include "engine/core/Control.h"
 #include "engine/core/EngineGlobals.h"
 #include "engine/services/MemoryModule.h"
+#include "engine/services/OwnedHandle.h"
 #include "payload/client/InstallManifest.h"
 #include "setup/Payload.h"
 #include "setup/SetupState.h"
@@ -50,12 +51,7 @@ constexpr bool kQuietUninstall = TAMILO_QUIET_UNINSTALL != 0;
 // The shell's automation object, which makes Internet shortcuts.
 constexpr CLSID kShellAutomation = {0xF935DC22, 0x1CF0, 0x11d0, {0xAD, 0xB9, 0x00, 0xC0, 0x4F, 0xD5, 0x8A, 0x0B}};
 
-struct HandleCloser {
-  void operator()(HANDLE h) const noexcept {
-    if (h && h != INVALID_HANDLE_VALUE) CloseHandle(h);
-  }
-};
-using UniqueHandle = std::unique_ptr<void, HandleCloser>;
+using UniqueHandle = engine::UniqueKernelHandle;
 
 struct FindCloser {
   void operator()(HANDLE h) const noexcept { FindClose(h); }

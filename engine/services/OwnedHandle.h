@@ -7,6 +7,9 @@
 // fixed field order and sizes and drawing calls take the field as before.
 // Taking a handle in is explicit (`reset`), and so is giving it away
 // (`release`, with a comment where the system takes it).
+#include <windows.h>
+
+#include <memory>
 #include <utility>
 
 namespace engine {
@@ -40,5 +43,14 @@ class Owned {
  private:
   T handle_{};
 };
+
+// A kernel handle held by a local: files, processes, snapshots. Both the null
+// handle and INVALID_HANDLE_VALUE (what CreateFile gives on failure) mean none.
+struct KernelHandleCloser {
+  void operator()(HANDLE h) const noexcept {
+    if (h && h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  }
+};
+using UniqueKernelHandle = std::unique_ptr<void, KernelHandleCloser>;
 
 }  // namespace engine

@@ -35,6 +35,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/services/OwnedHandle.h"
 #include "payload/client/InstallManifest.h"
 
 namespace {
@@ -47,12 +48,7 @@ constexpr wchar_t kUninstallKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersi
 constexpr wchar_t kRunKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr wchar_t kProtocolKey[] = L"Software\\Classes\\tamilo";
 
-struct HandleCloser {
-  void operator()(HANDLE h) const noexcept {
-    if (h && h != INVALID_HANDLE_VALUE) CloseHandle(h);
-  }
-};
-using UniqueHandle = std::unique_ptr<void, HandleCloser>;
+using UniqueHandle = engine::UniqueKernelHandle;
 
 struct KeyCloser {
   void operator()(HKEY key) const noexcept { RegCloseKey(key); }
