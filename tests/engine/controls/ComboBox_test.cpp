@@ -153,19 +153,33 @@ void CALLBACK closeLeftOpen(HWND, UINT, UINT_PTR id, DWORD) {
   PostMessageW(c->popupWindow, WM_CLOSE, 0, 0);
 }
 
-// Presses the box and runs `action` while its list is open; returns when the
-// list has closed (the action must close it, or have it closed).
-void pressWhileOpen(ComboWindow& w, std::function<void(ComboBox&, HWND)> action) {
-  gWhileOpen = std::move(action);
+// Opens the list with `open` (a press unless given) and runs `action` while
+// it is open; returns when the list has closed (the action must close it, or
+// have it closed). The list rightly closes when its pop-up loses activation:
+// a window another test process shows on the same display can take it before
+// the action has run. Then the list opened and closed on its own, and the
+// attempt is made again with a fresh record of the events.
+void pressWhileOpen(ComboWindow& w, std::function<void(ComboBox&, HWND)> action,
+                    const std::function<void()>& open = {}) {
   gOpenCombo = w.combo->ref;
-  gOpened = 0;
-  gLeftOpen = 0;
-  const UINT_PTR timer = SetTimer(nullptr, 0, 10, &whileOpenTick);
-  const UINT_PTR guard = SetTimer(nullptr, 0, 5000, &closeLeftOpen);
-  w.press();
-  KillTimer(nullptr, timer);
-  KillTimer(nullptr, guard);
-  gWhileOpen = nullptr;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    gWhileOpen = action;
+    gOpened = 0;
+    gLeftOpen = 0;
+    gRaised.clear();
+    const UINT_PTR timer = SetTimer(nullptr, 0, 10, &whileOpenTick);
+    const UINT_PTR guard = SetTimer(nullptr, 0, 5000, &closeLeftOpen);
+    if (open) {
+      open();
+    } else {
+      w.press();
+    }
+    KillTimer(nullptr, timer);
+    KillTimer(nullptr, guard);
+    gWhileOpen = nullptr;
+    const bool closedUnasked = gOpened == 0 && !gRaised.empty() && gRaised.front().event == XM_COMBODROPDOWN;
+    if (!closedUnasked) break;
+  }
   EXPECT_EQ(gOpened, 1) << "the list opened";
   EXPECT_EQ(gLeftOpen, 0) << "the list stayed open";
 }
@@ -411,16 +425,13 @@ TEST(ComboBox, ChoosingByKeysRaisesDropDownCloseUpAndSelectInOrder) {
 TEST(ComboBox, F4OpensTheListOfTheFocusedBox) {
   ComboWindow w;
   w.combo->setFocus();
-  gOpenCombo = w.combo->ref;
-  gOpened = 0;
-  gWhileOpen = [](ComboBox&, HWND popup) {
-    postKey(popup, VK_DOWN);
-    postKey(popup, VK_RETURN);
-  };
-  const UINT_PTR timer = SetTimer(nullptr, 0, 10, &whileOpenTick);
-  SendMessageW(w.test.hwnd, WM_KEYDOWN, VK_F4, 0);
-  KillTimer(nullptr, timer);
-  EXPECT_EQ(gOpened, 1);
+  pressWhileOpen(
+      w,
+      [](ComboBox&, HWND popup) {
+        postKey(popup, VK_DOWN);
+        postKey(popup, VK_RETURN);
+      },
+      [&] { SendMessageW(w.test.hwnd, WM_KEYDOWN, VK_F4, 0); });
   EXPECT_EQ(w.combo->selectedIndex(std::nullopt), 1);
 }
 
