@@ -119,12 +119,14 @@ if [ "$steps" != "--page-only" ]; then
   layers+=':ImageBoxPaint*:EditTest*:ListViewDrawing*:ComboBox*:PopupMenuLayout*:CaptionButtons*'
   layers+=':HelperLibrary*:HelperServices*:Theme*:SkinWithTheme*:DrawSkinEntry*:Attributes*:ControlAttributes*'
   layers+=':WindowDescription*:WindowEffect*:TrayAndHotKeys*:CaptionControls*'
+  layers+=':AccessibleFacts*:AccessibleObject*:KeyButtons*'
   layers+='-MemoryModule.RandomlyDamagedImagesNeverFault:Theme.RandomMutationsNeverCrash'
   layers+=':Theme.DamagedPackagesAreRefused:WindowDescription.MutatedDescriptionsNeverCrash'
   # Closing the open list every way costs 20 s of window tear-downs; its
   # logic does not differ between the builds.
   layers+=':ComboBox.TheListClosesWithoutAChoice'
   wizard='Wizard*:WizardWindow*:TextBefore*:Drives*:StorableFolder*:EarlierInstallation*:DefaultFolders*'
+  wizard+=':WizardAccessibility*'
   wizard+='-Wizard.TheInstallJobStartsOncePerProcess'
   if [ -n "${SMOKE32_FILTER:-}" ]; then
     runs=("smoke32:$SMOKE32_FILTER")

@@ -12,7 +12,10 @@
 #include "engine/controls/Label.h"
 #include "engine/controls/Progress.h"
 #include "engine/controls/RoundButton.h"
+#include "engine/core/Accessible.h"
 #include "engine/core/Control.h"
+#include "engine/core/HostWindow.h"
+#include "engine/core/Input.h"
 #include "engine/core/Messages.h"
 #include "engine/services/Animation.h"
 #include "engine/services/Drawing.h"
@@ -48,6 +51,10 @@ constexpr ArgbColor kDisabledGrey = 0xFFC5C5C5;
 constexpr ArgbColor kBrowseHover = 0xFF00ACFE;
 constexpr ArgbColor kBar = 0xFF52B6F4;
 constexpr ArgbColor kTrack = 0xFFDEDFDF;
+
+// Posted by a slide's last step to the wizard's window (wParam: from page,
+// lParam: to page), so that what follows the slide runs on the window's thread.
+constexpr UINT kSlideEndedMessage = WM_APP + 0x155;
 
 FolderChooser folderChooser = nullptr;
 
@@ -173,7 +180,28 @@ void WINAPI slideStep(double t, double value, intptr_t, intptr_t, int32_t* stop,
   const int v = lastStep ? (value >= kPageWidth / 2.0 ? kPageWidth : 0) : static_cast<int>(value);
   if (Control* page = Control::fromRef(s.pages[from])) page->left(-v);
   if (Control* page = Control::fromRef(s.pages[to])) page->left(kPageWidth - v);
-  if (stop && static_cast<uint32_t>(token) != s.slideToken.load()) *stop = 1;
+  const bool current = static_cast<uint32_t>(token) == s.slideToken.load();
+  if (stop && !current) *stop = 1;
+  if (lastStep && current) PostMessageW(s.hostWindowHandle, kSlideEndedMessage, static_cast<WPARAM>(from), to);
+}
+
+// After a slide: screen readers learn which controls left the view and which
+// came into it, and the keyboard starts on the new page's first control.
+void afterSlide(int from, int to) noexcept {
+  SetupState& s = state();
+  if (from < 0 || from >= 4 || to < 0 || to >= 4 || !s.hostWindow) return;
+  const Control* page = Control::fromRef(s.pages[to]);
+  // A newer slide has taken over; it says so itself when it ends.
+  if (!page || page->x != 0) return;
+  engine::notifyAccessibleTree(EVENT_OBJECT_HIDE, s.pages[from]);
+  engine::notifyAccessibleTree(EVENT_OBJECT_SHOW, s.pages[to]);
+  engine::focusFirstIn(*s.hostWindow, s.pages[to]);
+}
+
+intptr_t WINAPI wizardMessage(intptr_t, intptr_t message, intptr_t wParam, intptr_t lParam) noexcept {
+  if (static_cast<UINT>(message) != kSlideEndedMessage) return 0;
+  afterSlide(static_cast<int>(wParam), static_cast<int>(lParam));
+  return 1;
 }
 
 void slideHook(int from, int to, bool forward) noexcept { slidePages(from, to, forward); }
@@ -320,6 +348,18 @@ void buildWizard() noexcept {
     close->setImages(&normal, &hover, &pressed, &hover, nullptr, std::nullopt, std::nullopt);
     onClick(close, &cancelSetup);
   }
+
+  // Enter presses the page's natural way forward when the focused control
+  // does not take it; Escape does what the close button does.
+  if (engine::HostWindow* host = s.hostWindow) {
+    for (const int button : {kQuickInstallButton, kStartInstallButton, kExperienceNowButton}) {
+      host->setKeyButton(s.roundButtons[button], VK_RETURN);
+    }
+    host->setKeyButton(s.closeButton, VK_ESCAPE);
+    host->setMessageHook(reinterpret_cast<const void*>(&wizardMessage), 0);
+  }
+  // The close button shows only a picture.
+  engine::setAccessibleName(s.closeButton, L"关闭");
 
   InstallHooks& hooks = installHooks();
   hooks.setProgressPosition = &setProgressHook;

@@ -1,10 +1,13 @@
 #include "engine/controls/Button.h"
 
+#include <oleacc.h>
+
 #include <algorithm>
 #include <cmath>
 
 #include "engine/controls/ControlClass.h"
 #include "engine/controls/ImageBox.h"
+#include "engine/core/Accessible.h"
 #include "engine/core/EngineGlobals.h"
 #include "engine/core/HostWindow.h"
 #include "engine/core/Messages.h"
@@ -236,6 +239,7 @@ int CheckButton::checked(std::optional<int> value) noexcept {
   if (value && (*value != 0) != (checkedFlag != 0)) {
     checkedFlag = *value ? 1 : 0;
     redraw();
+    notifyAccessible(EVENT_OBJECT_STATECHANGE, ref);
   }
   return checkedFlag;
 }
@@ -244,6 +248,7 @@ int RadioButton::checked(std::optional<int> value) noexcept {
   if (value && (*value != 0) != (checkedFlag != 0)) {
     checkedFlag = *value ? 1 : 0;
     redraw();
+    notifyAccessible(EVENT_OBJECT_STATECHANGE, ref);
   }
   return checkedFlag;
 }
@@ -263,6 +268,7 @@ void RadioButton::select() noexcept {
     dispatchToControl(sibling, XM_RADIOGROUP, static_cast<WPARAM>(groupValue), static_cast<LPARAM>(ref));
   }
   checkedFlag = 1;
+  notifyAccessible(EVENT_OBJECT_STATECHANGE, ref);
 }
 
 namespace {
@@ -327,6 +333,7 @@ LRESULT boxFilterMessage(HWND, ControlRef ref, UINT message, WPARAM wParam, LPAR
             b->groupValue == static_cast<intptr_t>(wParam)) {
           b->checkedFlag = 0;
           if (!(b->state & ControlState::Hidden)) b->redraw();
+          notifyAccessible(EVENT_OBJECT_STATECHANGE, ref);
         }
       }
       return 0;
@@ -341,6 +348,7 @@ LRESULT checkPreMessage(HWND, ControlRef ref, UINT message, WPARAM, LPARAM) noex
   if (auto* b = controlAs<CheckButton>(ref)) {
     b->checkedFlag = b->checkedFlag ? 0 : 1;
     b->redraw();
+    notifyAccessible(EVENT_OBJECT_STATECHANGE, ref);
   }
   return 0;
 }
@@ -358,6 +366,29 @@ ControlRef createButtonEntry(ControlRef ref, intptr_t parent, int x, int y, int 
                              const ButtonArgs& args) noexcept {
   Button* b = buttonOf(ref);
   return b ? b->create(parent, x, y, w, h, args) : 0;
+}
+
+// Check boxes and radio buttons leave Enter to the default button, as in
+// every dialog: Space toggles them.
+LRESULT describeButton(const Button& b, AccessibleFacts* facts) noexcept {
+  if (!facts) return 0;
+  facts->name = controls::wideOf(b.textBytes);
+  int checked = 0;
+  if (b.typeNumber == kCheckButtonType) checked = static_cast<const CheckButton&>(b).checkedFlag;
+  if (b.typeNumber == kRadioButtonType) checked = static_cast<const RadioButton&>(b).checkedFlag;
+  if (checked) facts->states |= STATE_SYSTEM_CHECKED;
+  if (b.typeNumber == kCheckButtonType) {
+    facts->role = ROLE_SYSTEM_CHECKBUTTON;
+    facts->defaultAction = checked ? L"取消选中" : L"选中";
+  } else if (b.typeNumber == kRadioButtonType) {
+    facts->role = ROLE_SYSTEM_RADIOBUTTON;
+    facts->defaultAction = L"选择";
+  } else {
+    facts->role = ROLE_SYSTEM_PUSHBUTTON;
+    facts->defaultAction = L"按下";
+    facts->takesEnter = true;
+  }
+  return 1;
 }
 
 }  // namespace
@@ -413,6 +444,8 @@ LRESULT buttonHandleMessage(HWND window, ControlRef ref, UINT message, WPARAM wP
       controls::registerAccessKey(*b, controls::wideOf(b->textBytes));
       b->paint(std::nullopt);
       return 1;
+    case XM_ACCESSIBLE:
+      return describeButton(*b, reinterpret_cast<AccessibleFacts*>(wParam));
     default:
       return 0;
   }

@@ -1,11 +1,14 @@
 #include "engine/controls/ComboBox.h"
 
+#include <oleacc.h>
+
 #include <windowsx.h>
 
 #include <cmath>
 
 #include "engine/controls/ControlClass.h"
 #include "engine/controls/Edit.h"
+#include "engine/core/Accessible.h"
 #include "engine/core/HostWindow.h"
 #include "engine/core/Messages.h"
 #include "engine/services/Drawing.h"
@@ -455,6 +458,15 @@ LRESULT comboBoxHandleMessage(HWND, ControlRef ref, UINT message, WPARAM wParam,
       return 0;
     case XM_MOUSELEAVE:
       c->onMouseLeave(lParam);
+      return 0;
+    case XM_ACCESSIBLE:
+      if (auto* facts = reinterpret_cast<AccessibleFacts*>(wParam)) {
+        // An editable box's field is a child of its own and speaks for itself.
+        facts->role = ROLE_SYSTEM_COMBOBOX;
+        facts->value = c->textWide(std::nullopt);
+        facts->states |= STATE_SYSTEM_HASPOPUP;
+        return 1;
+      }
       return 0;
     default:
       return 0;

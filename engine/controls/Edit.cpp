@@ -1,7 +1,10 @@
 // The Edit's core: objects, the services, properties, painting, creation, focus and input.
 #include "engine/controls/Edit.h"
 
+#include <oleacc.h>
+
 #include "engine/controls/EditParts.h"
+#include "engine/core/Accessible.h"
 
 namespace engine {
 
@@ -627,6 +630,17 @@ LRESULT Edit::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) noexcept
       return 0;
     case WM_KEYDOWN:
       return onKeyDown(wParam, lParam);
+    case XM_ACCESSIBLE:
+      if (auto* facts = reinterpret_cast<AccessibleFacts*>(wParam)) {
+        // The name comes from the caption beside the field (the core finds it).
+        const bool password = (inputModeValue & EditMode::Password) != 0;
+        facts->role = ROLE_SYSTEM_TEXT;
+        if (!password) facts->value = textWide(std::nullopt);
+        if (password) facts->states |= STATE_SYSTEM_PROTECTED;
+        if (inputModeValue & EditMode::ReadOnly) facts->states |= STATE_SYSTEM_READONLY;
+        return 1;
+      }
+      return 0;
     case WM_CHAR:
       return onChar(wParam, lParam);
     case WM_SETFONT:

@@ -2,6 +2,7 @@
 #include "engine/controls/Edit.h"
 
 #include "engine/controls/EditParts.h"
+#include "engine/core/Accessible.h"
 
 namespace engine {
 
@@ -197,6 +198,7 @@ HRESULT Edit::txNotify(DWORD code, void* data) noexcept {
     }
     case EN_CHANGE:
       raiseEvent(XM_EDITCHANGE, {});
+      notifyAccessible(EVENT_OBJECT_VALUECHANGE, ref);
       break;
     case EN_LINK:
       if (const auto* link = static_cast<const ENLINK*>(data)) {

@@ -1,11 +1,14 @@
 #include "engine/controls/Label.h"
 
+#include <oleacc.h>
+
 #include <shellapi.h>
 
 #include <cmath>
 #include <cstring>
 
 #include "engine/controls/ControlClass.h"
+#include "engine/core/Accessible.h"
 #include "engine/core/EngineGlobals.h"
 #include "engine/core/HostWindow.h"
 #include "engine/core/Messages.h"
@@ -96,6 +99,7 @@ const wchar_t* Label::textWide(std::optional<const wchar_t*> value) noexcept {
   if (value) {
     textBytes = wideZToBytes(*value ? *value : L"");
     redraw();
+    notifyAccessible(EVENT_OBJECT_NAMECHANGE, ref);
   }
   return controls::wideOf(textBytes);
 }
@@ -359,7 +363,24 @@ LRESULT labelHandleMessage(HWND window, ControlRef ref, UINT message, WPARAM wPa
       if (!controls::storeSetText(label->textBytes, wParam, lParam)) return 1;
       controls::registerAccessKey(*label, controls::wideOf(label->textBytes));
       label->paint();
+      // A label's text is its name (the progress text changes as the install goes).
+      notifyAccessible(EVENT_OBJECT_NAMECHANGE, ref);
       return 1;
+    case XM_ACCESSIBLE:
+      if (auto* facts = reinterpret_cast<AccessibleFacts*>(wParam)) {
+        facts->name = controls::wideOf(label->textBytes);
+        if (label->typeNumber == kLinkType) {
+          facts->role = ROLE_SYSTEM_LINK;
+          facts->states |= STATE_SYSTEM_LINKED;
+          facts->defaultAction = L"跳转";
+          facts->takesEnter = true;
+        } else {
+          facts->role = ROLE_SYSTEM_STATICTEXT;
+          facts->states |= STATE_SYSTEM_READONLY;
+        }
+        return 1;
+      }
+      return 0;
     default:
       return 0;
   }

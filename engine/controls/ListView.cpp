@@ -2,6 +2,7 @@
 #include "engine/controls/ListView.h"
 
 #include <windowsx.h>
+#include <oleacc.h>
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +13,7 @@
 #include "engine/controls/ListViewParts.h"
 #include "engine/controls/PictureList.h"
 #include "engine/controls/ScrollBar.h"
+#include "engine/core/Accessible.h"
 #include "engine/core/EngineGlobals.h"
 #include "engine/core/HostWindow.h"
 #include "engine/core/Messages.h"
@@ -486,6 +488,12 @@ LRESULT listViewHandleMessage(HWND, ControlRef ref, UINT message, WPARAM wParam,
     case WM_LBUTTONUP:
     case WM_RBUTTONUP:
       list->onRelease(message == WM_LBUTTONUP, px, py);
+      return 0;
+    case XM_ACCESSIBLE:
+      if (auto* facts = reinterpret_cast<AccessibleFacts*>(wParam)) {
+        facts->role = ROLE_SYSTEM_LIST;
+        return 1;
+      }
       return 0;
     default:
       return 0;

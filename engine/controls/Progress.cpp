@@ -1,10 +1,13 @@
 #include "engine/controls/Progress.h"
 
+#include <oleacc.h>
+
 #include <cmath>
 #include <memory>
 #include <type_traits>
 
 #include "engine/controls/ControlClass.h"
+#include "engine/core/Accessible.h"
 #include "engine/core/EngineGlobals.h"
 #include "engine/core/HostWindow.h"
 #include "engine/core/Messages.h"
@@ -100,7 +103,12 @@ ControlRef Progress::create(intptr_t parentArg, int x0, int y0, int width, int h
   return engine::createControl(this, parentArg, x0, y0, width, height, kProgressType, "Progress", options);
 }
 
-int Progress::position(std::optional<int> value) noexcept { return storeAndRedraw(*this, positionValue, value); }
+int Progress::position(std::optional<int> value) noexcept {
+  const int before = positionValue;
+  storeAndRedraw(*this, positionValue, value);
+  if (positionValue != before) notifyAccessible(EVENT_OBJECT_VALUECHANGE, ref);
+  return positionValue;
+}
 ArgbColor Progress::barColorFrom(std::optional<ArgbColor> value) noexcept {
   return storeAndRedraw(*this, barColorFromValue, value);
 }
@@ -309,6 +317,17 @@ LRESULT progressHandleMessage(HWND window, ControlRef ref, UINT message, WPARAM 
     case WM_PAINT:
     case XM_REPAINT:
       p->paint();
+      return 0;
+    case XM_ACCESSIBLE:
+      if (auto* facts = reinterpret_cast<AccessibleFacts*>(wParam)) {
+        // The share of the way done, as the system's own progress bar says it.
+        const long span = static_cast<long>(p->maximum) - p->minimum;
+        const long done = span > 0 ? (static_cast<long>(p->positionValue) - p->minimum) * 100 / span : 0;
+        facts->role = ROLE_SYSTEM_PROGRESSBAR;
+        facts->value = std::to_wstring(done) + L"%";
+        facts->states |= STATE_SYSTEM_READONLY;
+        return 1;
+      }
       return 0;
     default:
       return 0;

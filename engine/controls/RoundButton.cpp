@@ -1,6 +1,9 @@
 #include "engine/controls/RoundButton.h"
 
+#include <oleacc.h>
+
 #include "engine/controls/ControlClass.h"
+#include "engine/core/Accessible.h"
 #include "engine/core/Messages.h"
 #include "engine/core/Paint.h"
 #include "engine/services/Drawing.h"
@@ -52,10 +55,19 @@ void paintColourButton(Control& c, const std::string& caption, ArgbColor caption
 
 // The state changes of both classes; every one but WM_CREATE repaints.
 template <class T>
-LRESULT colourButtonHandle(HWND, ControlRef ref, UINT message, WPARAM, LPARAM) noexcept {
+LRESULT colourButtonHandle(HWND, ControlRef ref, UINT message, WPARAM wParam, LPARAM) noexcept {
   auto* b = controlAs<T>(ref);
   if (!b) return 0;
   switch (message) {
+    case XM_ACCESSIBLE:
+      if (auto* facts = reinterpret_cast<AccessibleFacts*>(wParam)) {
+        facts->role = ROLE_SYSTEM_PUSHBUTTON;
+        facts->name = toWideString(b->text);
+        facts->defaultAction = L"按下";
+        facts->takesEnter = true;
+        return 1;
+      }
+      return 0;
     case WM_CREATE:
       b->look = RoundState::Normal;
       return 0;

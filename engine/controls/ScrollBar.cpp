@@ -1,9 +1,12 @@
 #include "engine/controls/ScrollBar.h"
 
+#include <oleacc.h>
+
 #include <algorithm>
 #include <cmath>
 
 #include "engine/controls/ControlClass.h"
+#include "engine/core/Accessible.h"
 #include "engine/core/Messages.h"
 #include "engine/services/HelperLibrary.h"
 #include "engine/services/Skin.h"
@@ -459,6 +462,13 @@ LRESULT scrollBarHandleMessage(HWND, ControlRef ref, UINT message, WPARAM wParam
       return 0;
     case XM_TRANSITIONEND:
       bar->transitionFrames(0, std::nullopt);
+      return 0;
+    case XM_ACCESSIBLE:
+      if (auto* facts = reinterpret_cast<AccessibleFacts*>(wParam)) {
+        facts->role = ROLE_SYSTEM_SCROLLBAR;
+        facts->value = std::to_wstring(bar->positionValue);
+        return 1;
+      }
       return 0;
     default:
       return 0;

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/Accessible.h"
 #include "engine/core/Composition.h"
 #include "engine/core/ControlParts.h"
 #include "engine/core/EngineGlobals.h"
@@ -287,6 +288,7 @@ LRESULT Control::onSetFocusMessage(WPARAM cause) noexcept {
   if (previous && previous != told) {
     dispatchToControl(previous, WM_KILLFOCUS, cause, static_cast<LPARAM>(ref));
   }
+  notifyAccessible(EVENT_OBJECT_FOCUS, ref);
   return 0;
 }
 

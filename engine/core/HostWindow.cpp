@@ -9,6 +9,7 @@
 #include <cmath>
 #include <new>
 
+#include "engine/core/Accessible.h"
 #include "engine/core/Chrome.h"
 #include "engine/core/Composition.h"
 #include "engine/core/EngineGlobals.h"
@@ -285,6 +286,7 @@ void HostWindow::releaseMembers() noexcept {
   releaseSurface(backDC, backBitmap);
   releaseSurface(backgroundDC, backgroundBitmap);
   accessKeys.reset();
+  keyButtons.reset();
   borderColors.reset();
   captionButtonObjects.reset();
   wndProcThunk = nullptr;
@@ -435,6 +437,10 @@ LRESULT HostWindow::hostWindowProc(UINT message, WPARAM wParam, LPARAM lParam) n
       break;
     case XM_ACCESSKEY:
       return setAccessKey(static_cast<ControlRef>(wParam), static_cast<int>(lParam));
+    case WM_GETOBJECT:
+      // Screen readers: the controls as accessible children of the client area.
+      if (const LRESULT answer = answerGetObject(*this, wParam, lParam)) return answer;
+      break;
     default:
       break;
   }

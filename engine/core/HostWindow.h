@@ -188,6 +188,10 @@ struct HostWindow {
   std::unique_ptr<std::vector<int>> hotKeyIds;
   POINT effectRest{};
   int effectPlaying = 0;
+  // The buttons that Enter and Escape press (AccessKey::character holds the
+  // virtual key), in the order they were given: the first one in view and
+  // enabled takes the key.
+  std::unique_ptr<std::vector<AccessKey>> keyButtons;
 
   // ---- Objects ----
 
@@ -328,6 +332,10 @@ struct HostWindow {
   // Sets (character non-zero) or removes (0) the control's access key.
   // 1 when the table changed.
   int setAccessKey(ControlRef control, int character) noexcept;
+  // Makes `control` a button that VK_RETURN (a default button: Enter when
+  // the focused control does not take it) or VK_ESCAPE (a cancel button:
+  // Escape) presses; virtualKey 0 removes it. 1 when the table changed.
+  int setKeyButton(ControlRef control, int virtualKey) noexcept;
 
  private:
   LRESULT onMouseMessage(UINT message, WPARAM wParam, LPARAM lParam) noexcept;

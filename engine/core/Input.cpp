@@ -12,6 +12,7 @@
 #include <new>
 #include <vector>
 
+#include "engine/core/Accessible.h"
 #include "engine/core/Composition.h"
 #include "engine/core/Control.h"
 #include "engine/core/EngineGlobals.h"
@@ -59,24 +60,10 @@ bool takesTabFocus(const Control& c) noexcept {
          c.tabStopFlag;
 }
 
-// Whether any of the control shows: its rectangle, clipped by every ancestor
-// (none of them hidden) and by the window's content area, is not empty. A
-// control on a page slid out of the window is not in view, and keys must not
-// reach it: the user cannot see what they would press.
-bool inView(const HostWindow& host, const Control& c) noexcept {
-  RECT shown{c.absLeft, c.absTop, c.absRight, c.absBottom};
-  for (const Control* a = Control::fromRef(c.parent); a; a = Control::fromRef(a->parent)) {
-    if (a->state & ControlState::Hidden) return false;
-    const RECT area{a->absLeft, a->absTop, a->absRight, a->absBottom};
-    if (!IntersectRect(&shown, &shown, &area)) return false;
-  }
-  return IntersectRect(&shown, &shown, &host.contentRect) != FALSE;
-}
-
 // The focused control when keys may reach it, else 0.
 ControlRef keyTarget(const HostWindow& host) noexcept {
   const Control* c = Control::fromRef(host.focusedControl);
-  return c && inView(host, *c) ? host.focusedControl : 0;
+  return c && controlInView(host, *c) ? host.focusedControl : 0;
 }
 
 int foldCase(intptr_t character) noexcept {
@@ -94,6 +81,16 @@ AnyRoutine tableSlot(const void* table, size_t slot) noexcept {
 }
 
 }  // namespace
+
+bool controlInView(const HostWindow& host, const Control& c) noexcept {
+  RECT shown{c.absLeft, c.absTop, c.absRight, c.absBottom};
+  for (const Control* a = Control::fromRef(c.parent); a; a = Control::fromRef(a->parent)) {
+    if (a->state & ControlState::Hidden) return false;
+    const RECT area{a->absLeft, a->absTop, a->absRight, a->absBottom};
+    if (!IntersectRect(&shown, &shown, &area)) return false;
+  }
+  return IntersectRect(&shown, &shown, &host.contentRect) != FALSE;
+}
 
 // ---- Hit testing and cursors ----
 
@@ -337,7 +334,7 @@ void moveFocusByTab(HostWindow& host, bool backwards) noexcept {
     if (inList && current == start) return;
     const Control* c = Control::fromRef(current);
     if (!c) continue;
-    if (takesTabFocus(*c) && inView(host, *c) &&
+    if (takesTabFocus(*c) && controlInView(host, *c) &&
         dispatchToControl(current, WM_SETFOCUS, 1, static_cast<LPARAM>(current)) == 0) {
       if ((c = Control::fromRef(current)) != nullptr && c->drawTabStopFlag) {
         pushControlRect(current, c->x, c->y, c->w, c->h, true);
@@ -347,7 +344,49 @@ void moveFocusByTab(HostWindow& host, bool backwards) noexcept {
   }
 }
 
+bool hasKeyButton(const HostWindow& host, int virtualKey) noexcept {
+  if (!host.keyButtons) return false;
+  return std::any_of(host.keyButtons->begin(), host.keyButtons->end(),
+                     [&](const AccessKey& entry) { return entry.character == virtualKey; });
+}
+
+// The first button for the key that can be pressed now: live, shown, in
+// view and enabled; 0 for none.
+ControlRef keyButton(const HostWindow& host, int virtualKey) noexcept {
+  if (!host.keyButtons) return 0;
+  for (const AccessKey& entry : *host.keyButtons) {
+    if (entry.character != virtualKey) continue;
+    const Control* c = Control::fromRef(entry.control);
+    if (c && !(c->state & kNotHittable) && controlInView(host, *c) &&
+        !(describeControl(entry.control).states & STATE_SYSTEM_UNAVAILABLE)) {
+      return entry.control;
+    }
+  }
+  return 0;
+}
+
 }  // namespace
+
+ControlRef focusFirstIn(HostWindow& host, ControlRef container) noexcept {
+  std::vector<ControlRef> order;
+  for (const Control* c = Control::fromRef(host.firstTabControl); c; c = Control::fromRef(c->nextInTabOrder)) {
+    order.push_back(c->ref);
+  }
+  for (const ControlRef current : order) {
+    const Control* c = Control::fromRef(current);
+    if (!c || !takesTabFocus(*c) || !controlInView(host, *c)) continue;
+    bool inside = false;
+    for (const Control* a = c; a && !inside; a = Control::fromRef(a->parent)) inside = a->ref == container;
+    if (!inside) continue;
+    if (GetFocus() != host.hwnd && IsWindowVisible(host.hwnd)) SetFocus(host.hwnd);
+    if (dispatchToControl(current, WM_SETFOCUS, 1, static_cast<LPARAM>(current)) != 0) continue;
+    if ((c = Control::fromRef(current)) != nullptr && c->drawTabStopFlag) {
+      pushControlRect(current, c->x, c->y, c->w, c->h, true);
+    }
+    return current;
+  }
+  return 0;
+}
 
 LRESULT HostWindow::keyDown(WPARAM wParam, LPARAM lParam) noexcept {
   if (const intptr_t handled = raiseWindowEvent(WM_KEYDOWN, {static_cast<intptr_t>(wParam), keyFlags()})) {
@@ -359,17 +398,49 @@ LRESULT HostWindow::keyDown(WPARAM wParam, LPARAM lParam) noexcept {
     case VK_TAB:
       moveFocusByTab(*this, GetKeyState(VK_SHIFT) < 0);
       break;
-    case VK_RETURN:
+    case VK_RETURN: {
+      // A control that does not take Enter (a check box, a field) leaves it
+      // to the default button, as in every dialog.
+      // A window without default buttons clicks whatever has the focus.
+      const ControlRef focused = keyTarget(*this);
+      const bool own = !hasKeyButton(*this, VK_RETURN) || (focused && describeControl(focused).takesEnter);
+      dispatchToControl(own ? focused : keyButton(*this, VK_RETURN), XM_CLICK, 0, 0);
+      break;
+    }
     case VK_SPACE:
       dispatchToControl(keyTarget(*this), XM_CLICK, 0, 0);
       break;
     case VK_ESCAPE:
-      if (escapeCloses) PostMessageW(hwnd, WM_CLOSE, 0, 0);
+      if (const ControlRef cancel = keyButton(*this, VK_ESCAPE)) {
+        dispatchToControl(cancel, XM_CLICK, 0, 0);
+      } else if (escapeCloses) {
+        PostMessageW(hwnd, WM_CLOSE, 0, 0);
+      }
       break;
     default:
       break;
   }
   return 0;
+}
+
+int HostWindow::setKeyButton(ControlRef control, int virtualKey) noexcept {
+  if (!keyButtons) {
+    if (!virtualKey) return 0;
+    keyButtons.reset(new (std::nothrow) std::vector<AccessKey>);
+    if (!keyButtons) return 0;
+  }
+  for (auto entry = keyButtons->begin(); entry != keyButtons->end(); ++entry) {
+    if (entry->control != control) continue;
+    if (virtualKey) {
+      entry->character = virtualKey;
+    } else {
+      keyButtons->erase(entry);
+    }
+    return 1;
+  }
+  if (!virtualKey) return 0;
+  keyButtons->push_back({control, virtualKey});
+  return 1;
 }
 
 int HostWindow::setAccessKey(ControlRef control, int character) noexcept {
@@ -401,7 +472,7 @@ LRESULT HostWindow::sysChar(WPARAM wParam, LPARAM lParam) noexcept {
   for (const AccessKey& key : keys) {
     if (foldCase(key.character) != wanted) continue;
     const Control* c = Control::fromRef(key.control);
-    if (!c || (c->state & kNotHittable) || !inView(*this, *c)) continue;
+    if (!c || (c->state & kNotHittable) || !controlInView(*this, *c)) continue;
     dispatchToControl(key.control, XM_CLICK, 0, 0);
     return 1;
   }

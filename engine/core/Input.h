@@ -12,6 +12,7 @@
 namespace engine {
 
 struct HostWindow;
+struct Control;
 
 // wParam of an internal WM_LBUTTONDOWN that comes from a double click.
 inline constexpr WPARAM kDoubleClickMarker = 10086;
@@ -28,6 +29,17 @@ inline constexpr WPARAM kDoubleClickMarker = 10086;
 // Sets the cursor for the control under the screen pointer (the default
 // cursor over an engine window's empty areas; nothing outside engine windows).
 void updateCursorFromPoint() noexcept;
+
+// Whether any of the control shows: its rectangle, clipped by every ancestor
+// (none of them hidden) and by the window's content area, is not empty. A
+// control on a page slid out of the window is not in view.
+[[nodiscard]] bool controlInView(const HostWindow& host, const Control& c) noexcept;
+
+// Gives the keyboard focus to the first control of the window's tab list
+// inside `container` (the container or a descendant of it) that takes it as
+// Tab would: enabled, focusable, a tab stop, in view, not refusing. The
+// control that took it, or 0.
+ControlRef focusFirstIn(HostWindow& host, ControlRef container) noexcept;
 
 // True when the window chrome takes a mouse message in the sizing borders;
 // the control step then does not run.

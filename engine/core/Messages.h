@@ -25,6 +25,9 @@ inline constexpr unsigned XM_ACCESSKEY = 20116;
 // lParam = the new disabled value.
 inline constexpr unsigned XM_ENABLECHANGED = 20117;
 inline constexpr unsigned XM_RADIOGROUP = 20118;
+// To a control: describe yourself to assistive technology. wParam = an
+// AccessibleFacts (engine/core/Accessible.h) to fill in; answer 1 when filled.
+inline constexpr unsigned XM_ACCESSIBLE = 20119;
 inline constexpr unsigned XM_UPDATE = 20201;
 // To the host window: lParam is a value for the host's helper object.
 inline constexpr unsigned XM_HOSTVALUE = 20202;

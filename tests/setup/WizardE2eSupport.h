@@ -163,6 +163,11 @@ class SetupRun {
     PostMessageW(window_, WM_LBUTTONUP, 0, at);
   }
   void clickClose() const { click(665 + 10, 14 + 10); }
+  // A key pressed and released while the window has the keyboard.
+  void key(WPARAM virtualKey) const {
+    PostMessageW(window_, WM_KEYDOWN, virtualKey, 1);
+    PostMessageW(window_, WM_KEYUP, virtualKey, 0xC0000001);
+  }
 
   bool ended(int milliseconds = 20000) const {
     return WaitForSingleObject(process_.hProcess, milliseconds) == WAIT_OBJECT_0;

@@ -73,6 +73,30 @@ TEST_F(WizardEndToEnd, QuickInstallationThenAnUpgradeOfIt) {
   }
 }
 
+// A user without a pointer: Tab reaches the agree box, which leaves Enter to
+// the page's default button ("快速安装"); after the last slide the focus is on
+// "立即体验", which takes the Enter that ends the setup.
+TEST_F(WizardEndToEnd, AQuickInstallationWithTheKeyboardAlone) {
+  const std::wstring client = std::wstring(kInstallDir) + L"\\tamilo";
+  SetupRun run;
+  ASSERT_TRUE(run.start()) << "build dist/x64/TamiloSetup.exe first";
+  ASSERT_TRUE(run.payloadComplete());
+  run.key(VK_TAB);
+  run.key(VK_RETURN);
+  ASSERT_TRUE(waitFor([] { return readValue(HKEY_CLASSES_ROOT, kProtocolKey, nullptr) != L"<none>"; }, 60000));
+  Sleep(1000);
+  run.key(VK_RETURN);
+  ASSERT_TRUE(run.ended());
+  EXPECT_EQ(run.exitCode(), 0u);
+  EXPECT_TRUE(exists(client + L"\\tamilopc\\pcaz1.ini"));
+  EXPECT_TRUE(exists(folderOf(CSIDL_DESKTOPDIRECTORY) + L"\\" + wide(u8"Tamilo游戏.lnk")));
+  EXPECT_FALSE(run.payloadPresent());
+  HWND started = nullptr;
+  EXPECT_TRUE(waitFor([&] { return (started = FindWindowW(nullptr, L"tamilopcd.exe")) != nullptr; }, 15000));
+  if (started) PostMessageW(started, WM_CLOSE, 0, 0);
+  waitFor([] { return FindWindowW(nullptr, L"tamilopcd.exe") == nullptr; }, 10000);
+}
+
 TEST_F(WizardEndToEnd, CustomInstallationIntoChosenFoldersWithAutostart) {
   SetupRun run;
   const std::wstring installDir = run.folder() + L"\\" + wide(u8"软件");

@@ -1,0 +1,662 @@
+// The accessible object of an engine window (see Accessible.h). One object
+// stands for the window's client area; its children are simple elements,
+// one per control in view that says what it is, named by child ids. What
+// concerns the client area itself (its parent, place and name) comes from
+// the system's standard client object, which the object keeps.
+#include "engine/core/Accessible.h"
+
+#include <windows.h>
+#include <oleacc.h>
+#include <wrl/client.h>
+
+#include <algorithm>
+#include <cwctype>
+#include <map>
+#include <new>
+#include <vector>
+
+#include "engine/core/Control.h"
+#include "engine/core/HostWindow.h"
+#include "engine/core/Input.h"
+#include "engine/core/Messages.h"
+#include "engine/services/DllSearch.h"
+#include "engine/services/TextConvert.h"
+
+namespace engine {
+
+using Microsoft::WRL::ComPtr;
+
+namespace {
+
+// ---- The system's accessibility library ----
+// Loaded on first use from the system directory, like every library the
+// product does not import from the known-DLL list.
+
+using CreateStdObject = HRESULT(WINAPI*)(HWND, LONG, REFIID, void**);
+using ResultFromObject = LRESULT(WINAPI*)(REFIID, WPARAM, LPUNKNOWN);
+
+struct OleAcc {
+  CreateStdObject createStdAccessibleObject = nullptr;
+  ResultFromObject lresultFromObject = nullptr;
+};
+
+const OleAcc& oleAcc() noexcept {
+  static const OleAcc library = [] {
+    OleAcc found;
+    // Kept for the life of the process: objects handed out may outlive any owner.
+    if (HMODULE module = loadSystemLibrary(L"oleacc.dll")) {
+      found.createStdAccessibleObject =
+          reinterpret_cast<CreateStdObject>(reinterpret_cast<void*>(GetProcAddress(module, "CreateStdAccessibleObject")));
+      found.lresultFromObject =
+          reinterpret_cast<ResultFromObject>(reinterpret_cast<void*>(GetProcAddress(module, "LresultFromObject")));
+    }
+    return found;
+  }();
+  return library;
+}
+
+// ---- Child ids ----
+// References are never reused, so a map from reference to id keeps each id
+// for the control's life. Events may be raised from any thread (the install
+// job moves the progress bar), hence the lock.
+
+struct ChildIds {
+  SRWLOCK lock = SRWLOCK_INIT;
+  std::map<ControlRef, long> ids;
+  std::map<ControlRef, std::wstring> names;  // names the program gave
+  long next = 1;
+};
+
+ChildIds& childIds() noexcept {
+  static ChildIds table;
+  return table;
+}
+
+class ExclusiveLock {
+ public:
+  explicit ExclusiveLock(SRWLOCK& lock) noexcept : lock_(lock) { AcquireSRWLockExclusive(&lock_); }
+  ~ExclusiveLock() { ReleaseSRWLockExclusive(&lock_); }
+  ExclusiveLock(const ExclusiveLock&) = delete;
+  ExclusiveLock& operator=(const ExclusiveLock&) = delete;
+
+ private:
+  SRWLOCK& lock_;
+};
+
+ControlRef controlOfChildId(long id) noexcept {
+  ChildIds& table = childIds();
+  ExclusiveLock hold(table.lock);
+  for (const auto& [ref, childId] : table.ids) {
+    if (childId == id) return ref;
+  }
+  return 0;
+}
+
+std::wstring givenName(ControlRef control) noexcept {
+  ChildIds& table = childIds();
+  ExclusiveLock hold(table.lock);
+  const auto found = table.names.find(control);
+  return found == table.names.end() ? std::wstring() : found->second;
+}
+
+// ---- Describing controls ----
+
+std::wstring withoutAccessMarks(const std::wstring& text) {
+  std::wstring out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    // "&&" stands for one "&"; a single "&" marks the access key.
+    if (text[i] == L'&') {
+      if (i + 1 < text.size() && text[i + 1] == L'&') out.push_back(L'&'), ++i;
+      continue;
+    }
+    out.push_back(text[i]);
+  }
+  return out;
+}
+
+std::wstring wideOfAnsi(const char* text) {
+  if (!text || !*text) return {};
+  const int n = MultiByteToWideChar(936, 0, text, -1, nullptr, 0);
+  if (n <= 1) return {};
+  std::wstring out(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(936, 0, text, -1, out.data(), n);
+  out.resize(static_cast<size_t>(n - 1));
+  return out;
+}
+
+bool disabledWithAncestors(const Control& c) noexcept {
+  for (const Control* a = &c; a; a = Control::fromRef(a->parent)) {
+    if (a->state & ControlState::Disabled) return true;
+  }
+  return false;
+}
+
+bool hiddenWithAncestors(const Control& c) noexcept {
+  for (const Control* a = &c; a; a = Control::fromRef(a->parent)) {
+    if (a->state & ControlState::Hidden) return true;
+  }
+  return false;
+}
+
+bool shown(const HostWindow& host, const Control& c) noexcept {
+  return !hiddenWithAncestors(c) && controlInView(host, c);
+}
+
+// The class's answer alone, or role 0.
+AccessibleFacts classFacts(ControlRef control) noexcept {
+  AccessibleFacts facts;
+  if (dispatchToControl(control, XM_ACCESSIBLE, reinterpret_cast<WPARAM>(&facts), 0) == 0) facts = {};
+  if (facts.role == 0) {
+    // A class that says nothing: its caption, if it has one, is static text.
+    if (const Control* c = Control::fromRef(control); c && c->titleText && *c->titleText.get()) {
+      facts.role = ROLE_SYSTEM_STATICTEXT;
+      facts.name = wideOfAnsi(c->titleText.get());
+    }
+  }
+  facts.name = withoutAccessMarks(facts.name);
+  return facts;
+}
+
+// An editable field is named by the static text that labels it: the nearest
+// one of the same parent ending just above it (overlapping it horizontally)
+// or just left of it on its row.
+std::wstring captionBeside(const Control& field) noexcept {
+  constexpr int kReach = 32;
+  const Control* parent = Control::fromRef(field.parent);
+  ControlRef first = parent ? parent->firstChild : 0;
+  if (!parent) {
+    const HostWindow* host = field.hostWindow();
+    first = host ? host->firstChild : 0;
+  }
+  std::wstring best;
+  int bestGap = kReach + 1;
+  for (const Control* c = Control::fromRef(first); c; c = Control::fromRef(c->nextSibling)) {
+    if (c->ref == field.ref || (c->state & ControlState::Hidden)) continue;
+    int gap = kReach + 1;
+    const bool overlapsX = c->absLeft < field.absRight && c->absRight > field.absLeft;
+    const bool overlapsY = c->absTop < field.absBottom && c->absBottom > field.absTop;
+    if (overlapsX && c->absBottom <= field.absTop) gap = field.absTop - c->absBottom;
+    if (overlapsY && c->absRight <= field.absLeft) gap = std::min(gap, field.absLeft - c->absRight);
+    if (gap >= bestGap) continue;
+    const AccessibleFacts facts = classFacts(c->ref);
+    if (facts.role != ROLE_SYSTEM_STATICTEXT || facts.name.empty()) continue;
+    best = facts.name;
+    bestGap = gap;
+  }
+  return best;
+}
+
+std::wstring shortcutOf(const HostWindow& host, ControlRef control) {
+  if (!host.accessKeys) return {};
+  for (const AccessKey& key : *host.accessKeys) {
+    if (key.control != control || key.character <= 0 || key.character > 0xFFFF) continue;
+    return std::wstring(L"Alt+") + static_cast<wchar_t>(towupper(static_cast<wint_t>(key.character)));
+  }
+  return {};
+}
+
+// The described controls in view, depth first in drawing order: the
+// window's children as clients see them.
+void collectShown(const HostWindow& host, ControlRef first, std::vector<ControlRef>& out) {
+  for (const Control* c = Control::fromRef(first); c; c = Control::fromRef(c->nextSibling)) {
+    if (c->state & ControlState::Hidden) continue;
+    const ControlRef ref = c->ref;
+    const ControlRef children = c->firstChild;
+    if (classFacts(ref).role != 0 && (c = Control::fromRef(ref)) != nullptr && controlInView(host, *c)) {
+      out.push_back(ref);
+    }
+    collectShown(host, children, out);
+    c = Control::fromRef(ref);
+    if (!c) return;
+  }
+}
+
+std::vector<ControlRef> shownChildren(const HostWindow& host) {
+  std::vector<ControlRef> out;
+  collectShown(host, host.firstChild, out);
+  return out;
+}
+
+// ---- COM plumbing ----
+
+BSTR bstrOf(const std::wstring& text) noexcept {
+  return SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+}
+
+HRESULT textResult(const std::wstring& text, BSTR* out) noexcept {
+  if (!out) return E_INVALIDARG;
+  *out = nullptr;
+  if (text.empty()) return S_FALSE;
+  *out = bstrOf(text);
+  return *out ? S_OK : E_OUTOFMEMORY;
+}
+
+bool isSelf(const VARIANT& child) noexcept { return child.vt == VT_I4 && child.lVal == CHILDID_SELF; }
+
+// Hands out the ids of the window's children, for AccessibleChildren.
+class ChildEnumerator final : public IEnumVARIANT {
+ public:
+  explicit ChildEnumerator(std::vector<long> ids) noexcept : ids_(std::move(ids)) {}
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) noexcept override {
+    if (!out) return E_POINTER;
+    if (iid == __uuidof(IUnknown) || iid == __uuidof(IEnumVARIANT)) {
+      *out = static_cast<IEnumVARIANT*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() noexcept override { return static_cast<ULONG>(InterlockedIncrement(&count_)); }
+  ULONG STDMETHODCALLTYPE Release() noexcept override {
+    const LONG left = InterlockedDecrement(&count_);
+    if (left == 0) delete this;
+    return static_cast<ULONG>(left);
+  }
+  HRESULT STDMETHODCALLTYPE Next(ULONG wanted, VARIANT* out, ULONG* fetched) noexcept override {
+    if (!out) return E_POINTER;
+    ULONG n = 0;
+    for (; n < wanted && at_ < ids_.size(); ++n, ++at_) {
+      VariantInit(&out[n]);
+      out[n].vt = VT_I4;
+      out[n].lVal = ids_[at_];
+    }
+    if (fetched) *fetched = n;
+    return n == wanted ? S_OK : S_FALSE;
+  }
+  HRESULT STDMETHODCALLTYPE Skip(ULONG n) noexcept override {
+    at_ = std::min(ids_.size(), at_ + n);
+    return at_ < ids_.size() ? S_OK : S_FALSE;
+  }
+  HRESULT STDMETHODCALLTYPE Reset() noexcept override {
+    at_ = 0;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Clone(IEnumVARIANT** out) noexcept override {
+    if (!out) return E_POINTER;
+    auto* copy = new (std::nothrow) ChildEnumerator(ids_);
+    if (!copy) return E_OUTOFMEMORY;
+    copy->at_ = at_;
+    *out = copy;
+    return S_OK;
+  }
+
+ private:
+  ~ChildEnumerator() = default;
+  LONG count_ = 1;
+  std::vector<long> ids_;
+  size_t at_ = 0;
+};
+
+// The client area of one host window. It names the window by its reference:
+// once the window is gone, every call answers that the object is no longer
+// connected.
+class WindowAccessible final : public IAccessible, public IEnumVARIANT {
+ public:
+  WindowAccessible(ControlRef host, ComPtr<IAccessible> standard) noexcept
+      : host_(host), standard_(std::move(standard)) {}
+
+  // IUnknown
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) noexcept override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (iid == __uuidof(IUnknown) || iid == __uuidof(IDispatch) || iid == __uuidof(IAccessible)) {
+      *out = static_cast<IAccessible*>(this);
+    } else if (iid == __uuidof(IEnumVARIANT)) {
+      *out = static_cast<IEnumVARIANT*>(this);
+    } else {
+      return E_NOINTERFACE;
+    }
+    AddRef();
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() noexcept override { return static_cast<ULONG>(InterlockedIncrement(&count_)); }
+  ULONG STDMETHODCALLTYPE Release() noexcept override {
+    const LONG left = InterlockedDecrement(&count_);
+    if (left == 0) delete this;
+    return static_cast<ULONG>(left);
+  }
+
+  // IDispatch: clients use the IAccessible methods directly.
+  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) noexcept override {
+    if (count) *count = 0;
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo** info) noexcept override {
+    if (info) *info = nullptr;
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) noexcept override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
+                                   UINT*) noexcept override {
+    return E_NOTIMPL;
+  }
+
+  // IAccessible
+  HRESULT STDMETHODCALLTYPE get_accParent(IDispatch** parent) noexcept override {
+    if (!parent) return E_POINTER;
+    *parent = nullptr;
+    if (!host()) return CO_E_OBJNOTCONNECTED;
+    return standard_->get_accParent(parent);
+  }
+  HRESULT STDMETHODCALLTYPE get_accChildCount(long* count) noexcept override {
+    if (!count) return E_POINTER;
+    const HostWindow* h = host();
+    if (!h) return CO_E_OBJNOTCONNECTED;
+    *count = static_cast<long>(shownChildren(*h).size());
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_accChild(VARIANT child, IDispatch** out) noexcept override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (!host()) return CO_E_OBJNOTCONNECTED;
+    // The controls are simple elements of this object, with no object of their own.
+    return controlOf(child) ? S_FALSE : E_INVALIDARG;
+  }
+  HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* name) noexcept override {
+    if (isSelf(child)) return self() ? standard_->get_accName(child, name) : CO_E_OBJNOTCONNECTED;
+    const ControlRef c = controlOf(child);
+    if (!c) return E_INVALIDARG;
+    return textResult(describeControl(c).name, name);
+  }
+  HRESULT STDMETHODCALLTYPE get_accValue(VARIANT child, BSTR* value) noexcept override {
+    if (isSelf(child)) return self() ? standard_->get_accValue(child, value) : CO_E_OBJNOTCONNECTED;
+    const ControlRef c = controlOf(child);
+    if (!c) return E_INVALIDARG;
+    return textResult(describeControl(c).value, value);
+  }
+  HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT child, BSTR* text) noexcept override {
+    if (isSelf(child)) return self() ? standard_->get_accDescription(child, text) : CO_E_OBJNOTCONNECTED;
+    if (!controlOf(child)) return E_INVALIDARG;
+    return textResult({}, text);
+  }
+  HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* role) noexcept override {
+    if (!role) return E_POINTER;
+    VariantInit(role);
+    if (isSelf(child)) {
+      if (!self()) return CO_E_OBJNOTCONNECTED;
+      role->vt = VT_I4;
+      role->lVal = ROLE_SYSTEM_CLIENT;
+      return S_OK;
+    }
+    const ControlRef c = controlOf(child);
+    if (!c) return E_INVALIDARG;
+    role->vt = VT_I4;
+    role->lVal = describeControl(c).role;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_accState(VARIANT child, VARIANT* state) noexcept override {
+    if (!state) return E_POINTER;
+    VariantInit(state);
+    if (isSelf(child)) return self() ? standard_->get_accState(child, state) : CO_E_OBJNOTCONNECTED;
+    const ControlRef c = controlOf(child);
+    if (!c) return E_INVALIDARG;
+    state->vt = VT_I4;
+    state->lVal = static_cast<long>(describeControl(c).states);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_accHelp(VARIANT child, BSTR* help) noexcept override {
+    if (isSelf(child)) return self() ? standard_->get_accHelp(child, help) : CO_E_OBJNOTCONNECTED;
+    if (!controlOf(child)) return E_INVALIDARG;
+    return textResult({}, help);
+  }
+  HRESULT STDMETHODCALLTYPE get_accHelpTopic(BSTR* file, VARIANT, long* topic) noexcept override {
+    if (file) *file = nullptr;
+    if (topic) *topic = 0;
+    return S_FALSE;
+  }
+  HRESULT STDMETHODCALLTYPE get_accKeyboardShortcut(VARIANT child, BSTR* shortcut) noexcept override {
+    if (isSelf(child)) return self() ? standard_->get_accKeyboardShortcut(child, shortcut) : CO_E_OBJNOTCONNECTED;
+    const ControlRef c = controlOf(child);
+    const HostWindow* h = host();
+    if (!c || !h) return E_INVALIDARG;
+    return textResult(shortcutOf(*h, c), shortcut);
+  }
+  HRESULT STDMETHODCALLTYPE get_accFocus(VARIANT* focus) noexcept override {
+    if (!focus) return E_POINTER;
+    VariantInit(focus);
+    const HostWindow* h = host();
+    if (!h) return CO_E_OBJNOTCONNECTED;
+    if (GetFocus() != h->hwnd && !Control::fromRef(h->focusedControl)) return S_FALSE;
+    focus->vt = VT_I4;
+    focus->lVal = CHILDID_SELF;
+    if (const Control* c = Control::fromRef(h->focusedControl); c && shown(*h, *c) && classFacts(c->ref).role) {
+      focus->lVal = accessibleChildId(c->ref);
+    }
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_accSelection(VARIANT* selection) noexcept override {
+    if (selection) VariantInit(selection);
+    return host() ? S_FALSE : CO_E_OBJNOTCONNECTED;
+  }
+  HRESULT STDMETHODCALLTYPE get_accDefaultAction(VARIANT child, BSTR* action) noexcept override {
+    if (isSelf(child)) return self() ? standard_->get_accDefaultAction(child, action) : CO_E_OBJNOTCONNECTED;
+    const ControlRef c = controlOf(child);
+    if (!c) return E_INVALIDARG;
+    return textResult(describeControl(c).defaultAction, action);
+  }
+  HRESULT STDMETHODCALLTYPE accSelect(long flags, VARIANT child) noexcept override {
+    if (isSelf(child)) return self() ? standard_->accSelect(flags, child) : CO_E_OBJNOTCONNECTED;
+    const ControlRef c = controlOf(child);
+    if (!c) return E_INVALIDARG;
+    if (flags != SELFLAG_TAKEFOCUS) return DISP_E_MEMBERNOTFOUND;
+    const Control* control = Control::fromRef(c);
+    if (!control || !(control->state & ControlState::CanFocus) || disabledWithAncestors(*control)) return S_FALSE;
+    SetFocus(control->hwnd);
+    return dispatchToControl(c, WM_SETFOCUS, 1, static_cast<LPARAM>(c)) == 0 ? S_OK : S_FALSE;
+  }
+  HRESULT STDMETHODCALLTYPE accLocation(long* left, long* top, long* width, long* height,
+                                        VARIANT child) noexcept override {
+    if (!left || !top || !width || !height) return E_POINTER;
+    *left = *top = *width = *height = 0;
+    if (isSelf(child)) return self() ? standard_->accLocation(left, top, width, height, child) : CO_E_OBJNOTCONNECTED;
+    const ControlRef c = controlOf(child);
+    const Control* control = Control::fromRef(c);
+    if (!control) return E_INVALIDARG;
+    POINT origin{control->absLeft, control->absTop};
+    ClientToScreen(control->hwnd, &origin);
+    *left = origin.x;
+    *top = origin.y;
+    *width = control->absRight - control->absLeft;
+    *height = control->absBottom - control->absTop;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE accNavigate(long direction, VARIANT start, VARIANT* end) noexcept override {
+    if (!end) return E_POINTER;
+    VariantInit(end);
+    const HostWindow* h = host();
+    if (!h) return CO_E_OBJNOTCONNECTED;
+    const std::vector<ControlRef> children = shownChildren(*h);
+    long index = -1;
+    if (isSelf(start)) {
+      if (direction == NAVDIR_FIRSTCHILD && !children.empty()) index = 0;
+      else if (direction == NAVDIR_LASTCHILD && !children.empty()) index = static_cast<long>(children.size()) - 1;
+      else return standard_->accNavigate(direction, start, end);
+    } else {
+      const ControlRef c = controlOf(start);
+      if (!c) return E_INVALIDARG;
+      const auto at = std::find(children.begin(), children.end(), c);
+      if (at == children.end()) return S_FALSE;
+      const long here = static_cast<long>(at - children.begin());
+      if (direction == NAVDIR_NEXT || direction == NAVDIR_DOWN || direction == NAVDIR_RIGHT) index = here + 1;
+      else if (direction == NAVDIR_PREVIOUS || direction == NAVDIR_UP || direction == NAVDIR_LEFT) index = here - 1;
+    }
+    if (index < 0 || index >= static_cast<long>(children.size())) return S_FALSE;
+    end->vt = VT_I4;
+    end->lVal = accessibleChildId(children[static_cast<size_t>(index)]);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE accHitTest(long screenX, long screenY, VARIANT* child) noexcept override {
+    if (!child) return E_POINTER;
+    VariantInit(child);
+    const HostWindow* h = host();
+    if (!h) return CO_E_OBJNOTCONNECTED;
+    POINT point{screenX, screenY};
+    ScreenToClient(h->hwnd, &point);
+    RECT client{};
+    GetClientRect(h->hwnd, &client);
+    if (!PtInRect(&client, point)) return S_FALSE;
+    child->vt = VT_I4;
+    child->lVal = CHILDID_SELF;
+    // The control under the point, or the nearest ancestor clients know.
+    ControlRef hit = 0;
+    const std::vector<ControlRef> children = shownChildren(*h);
+    for (auto c = children.rbegin(); c != children.rend() && !hit; ++c) {
+      const Control* control = Control::fromRef(*c);
+      const RECT area{control->absLeft, control->absTop, control->absRight, control->absBottom};
+      if (PtInRect(&area, point)) hit = *c;
+    }
+    if (hit) child->lVal = accessibleChildId(hit);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT child) noexcept override {
+    if (isSelf(child)) return self() ? standard_->accDoDefaultAction(child) : CO_E_OBJNOTCONNECTED;
+    const ControlRef c = controlOf(child);
+    Control* control = Control::fromRef(c);
+    const HostWindow* h = host();
+    if (!control || !h) return E_INVALIDARG;
+    if (describeControl(c).defaultAction.empty()) return DISP_E_MEMBERNOTFOUND;
+    if (disabledWithAncestors(*control) || !shown(*h, *control)) return S_FALSE;
+    // The click a key or a pointer would give, delivered once the client's
+    // call has returned: what it starts may take long or close the window.
+    return control->postMessage(XM_CLICK, 0, 0) ? S_OK : E_FAIL;
+  }
+  HRESULT STDMETHODCALLTYPE put_accName(VARIANT, BSTR) noexcept override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE put_accValue(VARIANT, BSTR) noexcept override { return E_NOTIMPL; }
+
+  // IEnumVARIANT over the children, for AccessibleChildren.
+  HRESULT STDMETHODCALLTYPE Next(ULONG wanted, VARIANT* out, ULONG* fetched) noexcept override {
+    if (!out) return E_POINTER;
+    const HostWindow* h = host();
+    if (!h) return CO_E_OBJNOTCONNECTED;
+    const std::vector<ControlRef> children = shownChildren(*h);
+    ULONG n = 0;
+    for (; n < wanted && enumAt_ < children.size(); ++n, ++enumAt_) {
+      VariantInit(&out[n]);
+      out[n].vt = VT_I4;
+      out[n].lVal = accessibleChildId(children[enumAt_]);
+    }
+    if (fetched) *fetched = n;
+    return n == wanted ? S_OK : S_FALSE;
+  }
+  HRESULT STDMETHODCALLTYPE Skip(ULONG n) noexcept override {
+    enumAt_ += n;
+    const HostWindow* h = host();
+    return h && enumAt_ < shownChildren(*h).size() ? S_OK : S_FALSE;
+  }
+  HRESULT STDMETHODCALLTYPE Reset() noexcept override {
+    enumAt_ = 0;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Clone(IEnumVARIANT** out) noexcept override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    const HostWindow* h = host();
+    if (!h) return CO_E_OBJNOTCONNECTED;
+    std::vector<long> ids;
+    for (const ControlRef c : shownChildren(*h)) ids.push_back(accessibleChildId(c));
+    auto* copy = new (std::nothrow) ChildEnumerator(std::move(ids));
+    if (!copy) return E_OUTOFMEMORY;
+    copy->Skip(static_cast<ULONG>(enumAt_));
+    *out = copy;
+    return S_OK;
+  }
+
+ private:
+  ~WindowAccessible() = default;
+
+  [[nodiscard]] HostWindow* host() const noexcept {
+    HostWindow* h = HostWindow::fromRef(host_);
+    return h && !h->detached ? h : nullptr;
+  }
+  [[nodiscard]] bool self() const noexcept { return host() != nullptr; }
+  // The control a child id names when it is a live control of this window.
+  [[nodiscard]] ControlRef controlOf(const VARIANT& child) const noexcept {
+    if (child.vt != VT_I4 || child.lVal <= 0) return 0;
+    const ControlRef c = controlOfChildId(child.lVal);
+    const Control* control = Control::fromRef(c);
+    return control && control->host == host_ ? c : 0;
+  }
+
+  LONG count_ = 1;
+  ControlRef host_;
+  ComPtr<IAccessible> standard_;
+  size_t enumAt_ = 0;
+};
+
+}  // namespace
+
+long accessibleChildId(ControlRef control) noexcept {
+  if (!control) return 0;
+  ChildIds& table = childIds();
+  ExclusiveLock hold(table.lock);
+  const auto [at, added] = table.ids.try_emplace(control, table.next);
+  if (added) ++table.next;
+  return at->second;
+}
+
+void setAccessibleName(ControlRef control, const wchar_t* name) noexcept {
+  ChildIds& table = childIds();
+  ExclusiveLock hold(table.lock);
+  if (name && *name) {
+    table.names[control] = name;
+  } else {
+    table.names.erase(control);
+  }
+}
+
+AccessibleFacts describeControl(ControlRef control) noexcept {
+  AccessibleFacts facts = classFacts(control);
+  const Control* c = Control::fromRef(control);
+  if (!c) return {};
+  if (std::wstring given = givenName(control); !given.empty()) facts.name = std::move(given);
+  if (facts.role == ROLE_SYSTEM_TEXT && facts.name.empty()) facts.name = captionBeside(*c);
+  const HostWindow* host = c->hostWindow();
+  const bool disabled = disabledWithAncestors(*c);
+  if (disabled) facts.states |= STATE_SYSTEM_UNAVAILABLE;
+  if ((c->state & ControlState::CanFocus) && !disabled) facts.states |= STATE_SYSTEM_FOCUSABLE;
+  if (host && host->focusedControl == control) facts.states |= STATE_SYSTEM_FOCUSED;
+  if (!host || !shown(*host, *c)) facts.states |= STATE_SYSTEM_INVISIBLE | STATE_SYSTEM_OFFSCREEN;
+  return facts;
+}
+
+void notifyAccessible(DWORD event, ControlRef control) noexcept {
+  const Control* c = Control::fromRef(control);
+  if (!c || !c->hwnd) return;
+  NotifyWinEvent(event, c->hwnd, OBJID_CLIENT, accessibleChildId(control));
+}
+
+void notifyAccessibleTree(DWORD event, ControlRef root) noexcept {
+  const Control* c = Control::fromRef(root);
+  if (!c) return;
+  if (classFacts(root).role != 0) notifyAccessible(event, root);
+  c = Control::fromRef(root);
+  for (ControlRef child = c ? c->firstChild : 0; const Control* k = Control::fromRef(child);) {
+    const ControlRef next = k->nextSibling;
+    notifyAccessibleTree(event, child);
+    child = next;
+  }
+}
+
+LRESULT answerGetObject(HostWindow& host, WPARAM wParam, LPARAM lParam) noexcept {
+  if (static_cast<LONG>(lParam) != static_cast<LONG>(OBJID_CLIENT)) return 0;
+  const OleAcc& library = oleAcc();
+  if (!library.createStdAccessibleObject || !library.lresultFromObject) return 0;
+  ComPtr<IAccessible> standard;
+  if (FAILED(library.createStdAccessibleObject(host.hwnd, OBJID_CLIENT, __uuidof(IAccessible),
+                                               reinterpret_cast<void**>(standard.GetAddressOf())))) {
+    return 0;
+  }
+  ComPtr<IAccessible> object;
+  object.Attach(new (std::nothrow) WindowAccessible(host.ref, std::move(standard)));
+  if (!object) return 0;
+  // The result holds its own reference; ours goes with `object`.
+  const LRESULT result = library.lresultFromObject(__uuidof(IAccessible), wParam, object.Get());
+  return result < 0 ? 0 : result;
+}
+
+}  // namespace engine
