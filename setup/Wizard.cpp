@@ -52,8 +52,9 @@ constexpr ArgbColor kBrowseHover = 0xFF00ACFE;
 constexpr ArgbColor kBar = 0xFF52B6F4;
 constexpr ArgbColor kTrack = 0xFFDEDFDF;
 
-// Posted by a slide's last step to the wizard's window (wParam: from page,
-// lParam: to page), so that what follows the slide runs on the window's thread.
+// Posted by a slide's last step to the wizard's window (wParam: the page that
+// left the view, lParam: the page that came into it), so that what follows
+// the slide runs on the window's thread.
 constexpr UINT kSlideEndedMessage = WM_APP + 0x155;
 
 FolderChooser folderChooser = nullptr;
@@ -82,6 +83,9 @@ ControlRef makeLogo(ControlRef page, int x, int y, int w, int h, int pictureId) 
   args.drawMode = 0;
   const ControlRef ref = box->create(static_cast<intptr_t>(page), x, y, w, h, args);
   box->mouseTrack(0);
+  // A picture that does nothing takes no focus: Tab and the focus a slide
+  // gives go to the page's first control that does something.
+  box->focusable(0);
   return ref;
 }
 
@@ -182,20 +186,24 @@ void WINAPI slideStep(double t, double value, intptr_t, intptr_t, int32_t* stop,
   if (Control* page = Control::fromRef(s.pages[to])) page->left(kPageWidth - v);
   const bool current = static_cast<uint32_t>(token) == s.slideToken.load();
   if (stop && !current) *stop = 1;
-  if (lastStep && current) PostMessageW(s.hostWindowHandle, kSlideEndedMessage, static_cast<WPARAM>(from), to);
+  if (lastStep && current) {
+    // A backward slide brings `from` back into view.
+    const bool forward = v == kPageWidth;
+    PostMessageW(s.hostWindowHandle, kSlideEndedMessage, static_cast<WPARAM>(forward ? from : to), forward ? to : from);
+  }
 }
 
 // After a slide: screen readers learn which controls left the view and which
 // came into it, and the keyboard starts on the new page's first control.
-void afterSlide(int from, int to) noexcept {
+void afterSlide(int left, int shown) noexcept {
   SetupState& s = state();
-  if (from < 0 || from >= 4 || to < 0 || to >= 4 || !s.hostWindow) return;
-  const Control* page = Control::fromRef(s.pages[to]);
+  if (left < 0 || left >= 4 || shown < 0 || shown >= 4 || !s.hostWindow) return;
+  const Control* page = Control::fromRef(s.pages[shown]);
   // A newer slide has taken over; it says so itself when it ends.
   if (!page || page->x != 0) return;
-  engine::notifyAccessibleTree(EVENT_OBJECT_HIDE, s.pages[from]);
-  engine::notifyAccessibleTree(EVENT_OBJECT_SHOW, s.pages[to]);
-  engine::focusFirstIn(*s.hostWindow, s.pages[to]);
+  engine::notifyAccessibleTree(EVENT_OBJECT_HIDE, s.pages[left]);
+  engine::notifyAccessibleTree(EVENT_OBJECT_SHOW, s.pages[shown]);
+  engine::focusFirstIn(*s.hostWindow, s.pages[shown]);
 }
 
 intptr_t WINAPI wizardMessage(intptr_t, intptr_t message, intptr_t wParam, intptr_t lParam) noexcept {

@@ -13,6 +13,7 @@
 #include <cwctype>
 #include <map>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Control.h"
@@ -45,10 +46,11 @@ const OleAcc& oleAcc() noexcept {
     OleAcc found;
     // Kept for the life of the process: objects handed out may outlive any owner.
     if (HMODULE module = loadSystemLibrary(L"oleacc.dll")) {
-      found.createStdAccessibleObject =
-          reinterpret_cast<CreateStdObject>(reinterpret_cast<void*>(GetProcAddress(module, "CreateStdAccessibleObject")));
-      found.lresultFromObject =
-          reinterpret_cast<ResultFromObject>(reinterpret_cast<void*>(GetProcAddress(module, "LresultFromObject")));
+      const auto address = [module](const char* name) {
+        return reinterpret_cast<void*>(GetProcAddress(module, name));
+      };
+      found.createStdAccessibleObject = reinterpret_cast<CreateStdObject>(address("CreateStdAccessibleObject"));
+      found.lresultFromObject = reinterpret_cast<ResultFromObject>(address("LresultFromObject"));
     }
     return found;
   }();
@@ -107,7 +109,10 @@ std::wstring withoutAccessMarks(const std::wstring& text) {
   for (size_t i = 0; i < text.size(); ++i) {
     // "&&" stands for one "&"; a single "&" marks the access key.
     if (text[i] == L'&') {
-      if (i + 1 < text.size() && text[i + 1] == L'&') out.push_back(L'&'), ++i;
+      if (i + 1 < text.size() && text[i + 1] == L'&') {
+        out.push_back(L'&');
+        ++i;
+      }
       continue;
     }
     out.push_back(text[i]);
@@ -618,7 +623,11 @@ AccessibleFacts describeControl(ControlRef control) noexcept {
   const HostWindow* host = c->hostWindow();
   const bool disabled = disabledWithAncestors(*c);
   if (disabled) facts.states |= STATE_SYSTEM_UNAVAILABLE;
-  if ((c->state & ControlState::CanFocus) && !disabled) facts.states |= STATE_SYSTEM_FOCUSABLE;
+  // A control the engine lets hold the focus but that neither Tab nor the
+  // pointer can give it to (a label) is not focusable to the user.
+  if ((c->state & ControlState::CanFocus) && (c->tabStopFlag || c->mouseTrackFlag) && !disabled) {
+    facts.states |= STATE_SYSTEM_FOCUSABLE;
+  }
   if (host && host->focusedControl == control) facts.states |= STATE_SYSTEM_FOCUSED;
   if (!host || !shown(*host, *c)) facts.states |= STATE_SYSTEM_INVISIBLE | STATE_SYSTEM_OFFSCREEN;
   return facts;
@@ -653,7 +662,7 @@ LRESULT answerGetObject(HostWindow& host, WPARAM wParam, LPARAM lParam) noexcept
   }
   ComPtr<IAccessible> object;
   object.Attach(new (std::nothrow) WindowAccessible(host.ref, std::move(standard)));
-  if (!object) return 0;
+  if (!object.Get()) return 0;
   // The result holds its own reference; ours goes with `object`.
   const LRESULT result = library.lresultFromObject(__uuidof(IAccessible), wParam, object.Get());
   return result < 0 ? 0 : result;

@@ -141,7 +141,7 @@ TEST(WizardAccessibility, EachPageShowsItsControlsAndNothingOfThePagesOutOfView)
   WizardWindow w;
   const setup::SetupState& s = state();
   accessible_test::ComPtr<IAccessible> object = accessible_test::accessibleOf(w.hwnd);
-  ASSERT_TRUE(object) << "the wizard's window gave no accessible object";
+  ASSERT_NE(object.Get(), nullptr) << "the wizard's window gave no accessible object";
   const Row close{ROLE_SYSTEM_PUSHBUTTON, L"关闭", L"", kFocusable};
 
   expectChildren(object.Get(),
@@ -175,7 +175,9 @@ TEST(WizardAccessibility, EachPageShowsItsControlsAndNothingOfThePagesOutOfView)
   settle(s.pages[setup::kProgressPage]);
   expectChildren(object.Get(),
                  {{ROLE_SYSTEM_STATICTEXT, L"正在复制...", L"", kText},
-                  {ROLE_SYSTEM_PROGRESSBAR, L"", L"0%", kText},
+                  // The bar is the page's one tab stop: the focus is there, and
+                  // a screen reader says how far the install is.
+                  {ROLE_SYSTEM_PROGRESSBAR, L"", L"0%", kText | kFocusable | STATE_SYSTEM_FOCUSED},
                   close},
                  "progress");
 
@@ -189,10 +191,10 @@ TEST(WizardAccessibility, TheDefaultActionOfQuickInstallStartsTheInstall) {
   WizardWindow w;
   const setup::SetupState& s = state();
   accessible_test::ComPtr<IAccessible> object = accessible_test::accessibleOf(w.hwnd);
-  ASSERT_TRUE(object);
+  ASSERT_NE(object.Get(), nullptr);
   const long quick = engine::accessibleChildId(s.roundButtons[setup::kQuickInstallButton]);
-  BSTR action = nullptr;
-  EXPECT_EQ(accessible_test::takeText(object->get_accDefaultAction(accessible_test::child(quick), &action), action),
+  EXPECT_EQ(accessible_test::textOf(
+                [&](BSTR* text) { return object->get_accDefaultAction(accessible_test::child(quick), text); }),
             L"按下");
   ASSERT_EQ(object->accDoDefaultAction(accessible_test::child(quick)), S_OK);
   settle(s.pages[setup::kProgressPage]);

@@ -49,6 +49,12 @@ intptr_t countClick(intptr_t) noexcept {
   return 0;
 }
 
+// A click routine with a user value: the counter it adds to.
+intptr_t countInto(intptr_t* user, intptr_t) noexcept {
+  ++*reinterpret_cast<int*>(*user);
+  return 0;
+}
+
 template <class T>
 void countClicksOn(T* control) {
   control->template onEvent<static_cast<int>(XM_CLICK)>(reinterpret_cast<const void*>(&countClick), 0);
@@ -92,8 +98,8 @@ TEST(AccessibleFacts, EachClassSaysWhatItIs) {
   const char* const items[] = {"Alpha", "Beta"};
   ComboBoxArgs comboArgs;
   comboArgs.itemTexts = items;
-  comboArgs.selectedIndex = 1;
-  const ControlRef combo = objects.keep(newComboBox())->create(parent, 0, 180, 100, 24, comboArgs);
+  comboArgs.selectedIndex = 2;  // items count from 1
+  const ControlRef combo = objects.keep(newComboBox())->create(parent, 130, 110, 100, 24, comboArgs);
   ListViewArgs listArgs;
   const ControlRef list = objects.keep(newListView())->create(parent, 120, 0, 100, 100, listArgs);
 
@@ -113,7 +119,8 @@ TEST(AccessibleFacts, EachClassSaysWhatItIs) {
       {round, ROLE_SYSTEM_PUSHBUTTON, L"快速安装", L"", STATE_SYSTEM_FOCUSABLE, L"按下", true},
       // No value for a password: what it holds is not read out.
       {password, ROLE_SYSTEM_TEXT, L"", L"", STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_PROTECTED, L"", false},
-      {progress, ROLE_SYSTEM_PROGRESSBAR, L"", L"25%", STATE_SYSTEM_READONLY, L"", false},
+      // The class's defaults put a bar in the tab order.
+      {progress, ROLE_SYSTEM_PROGRESSBAR, L"", L"25%", STATE_SYSTEM_READONLY | STATE_SYSTEM_FOCUSABLE, L"", false},
       {scroll, ROLE_SYSTEM_SCROLLBAR, L"", L"0", STATE_SYSTEM_FOCUSABLE, L"", false},
       {combo, ROLE_SYSTEM_COMBOBOX, L"", L"Beta", STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_HASPOPUP, L"", false},
       {list, ROLE_SYSTEM_LIST, L"", L"", STATE_SYSTEM_FOCUSABLE, L"", false},
@@ -166,7 +173,7 @@ TEST(AccessibleObject, ChildrenAreTheControlsInViewWithStableIds) {
   objects.keep(newButton())->create(parent, 1000, 70, 60, 24, buttonArgs);
 
   accessible_test::ComPtr<IAccessible> object = accessible_test::accessibleOf(host.hwnd);
-  ASSERT_TRUE(object) << "WM_GETOBJECT gave no accessible object";
+  ASSERT_NE(object.Get(), nullptr) << "WM_GETOBJECT gave no accessible object";
   const std::vector<Child> children = accessible_test::childrenOf(object.Get());
   ASSERT_EQ(children.size(), 3u) << "the hidden button and the one out of the window are not children";
   EXPECT_EQ(children[0].role, ROLE_SYSTEM_STATICTEXT);
@@ -217,7 +224,7 @@ TEST(AccessibleObject, DefaultActionClicksAsTheKeyboardDoes) {
   const ControlRef check = box->create(host.parentArg(), 10, 10, 80, 20, args);
   countClicksOn(box);
   accessible_test::ComPtr<IAccessible> object = accessible_test::accessibleOf(host.hwnd);
-  ASSERT_TRUE(object);
+  ASSERT_NE(object.Get(), nullptr);
   accessible_test::EventRecorder events;
   ASSERT_TRUE(events.hooked());
   clicks = 0;
@@ -256,10 +263,7 @@ TEST(KeyButtons, EnterGoesToTheDefaultButtonUnlessTheFocusedControlTakesIt) {
   cancel->create(parent, 100, 70, 80, 20, args);
   int okClicks = 0, otherClicks = 0, cancelClicks = 0, boxClicks = 0;
   auto counted = [&](Button* b, int* n) {
-    b->onEvent<static_cast<int>(XM_CLICK)>(reinterpret_cast<const void*>(+[](intptr_t*user, intptr_t) noexcept -> intptr_t {
-      ++*reinterpret_cast<int*>(*user);
-      return 0;
-    }), reinterpret_cast<intptr_t>(n));
+    b->onEvent<static_cast<int>(XM_CLICK)>(reinterpret_cast<const void*>(&countInto), reinterpret_cast<intptr_t>(n));
   };
   counted(ok, &okClicks);
   counted(other, &otherClicks);

@@ -60,7 +60,11 @@ inline VARIANT child(long id) {
   return v;
 }
 
-inline std::wstring takeText(HRESULT hr, BSTR text) {
+// The text a getter gives (empty when it gives none), its BSTR freed.
+template <class Getter>
+std::wstring textOf(Getter get) {
+  BSTR text = nullptr;
+  const HRESULT hr = get(&text);
   std::wstring out = (SUCCEEDED(hr) && text) ? std::wstring(text, SysStringLen(text)) : std::wstring();
   SysFreeString(text);
   return out;
@@ -87,14 +91,10 @@ inline Child readChild(IAccessible* object, long id) {
   VARIANT state;
   VariantInit(&state);
   if (SUCCEEDED(object->get_accState(v, &state)) && state.vt == VT_I4) c.states = state.lVal;
-  BSTR text = nullptr;
-  c.name = takeText(object->get_accName(v, &text), text);
-  text = nullptr;
-  c.value = takeText(object->get_accValue(v, &text), text);
-  text = nullptr;
-  c.action = takeText(object->get_accDefaultAction(v, &text), text);
-  text = nullptr;
-  c.shortcut = takeText(object->get_accKeyboardShortcut(v, &text), text);
+  c.name = textOf([&](BSTR* text) { return object->get_accName(v, text); });
+  c.value = textOf([&](BSTR* text) { return object->get_accValue(v, text); });
+  c.action = textOf([&](BSTR* text) { return object->get_accDefaultAction(v, text); });
+  c.shortcut = textOf([&](BSTR* text) { return object->get_accKeyboardShortcut(v, text); });
   return c;
 }
 
