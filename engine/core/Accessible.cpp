@@ -604,6 +604,13 @@ long accessibleChildId(ControlRef control) noexcept {
   return at->second;
 }
 
+void forgetAccessible(ControlRef control) noexcept {
+  ChildIds& table = childIds();
+  ExclusiveLock hold(table.lock);
+  table.ids.erase(control);
+  table.names.erase(control);
+}
+
 void setAccessibleName(ControlRef control, const wchar_t* name) noexcept {
   ChildIds& table = childIds();
   ExclusiveLock hold(table.lock);
@@ -634,6 +641,8 @@ AccessibleFacts describeControl(ControlRef control) noexcept {
 }
 
 void notifyAccessible(DWORD event, ControlRef control) noexcept {
+  // Without a listener there is no one to tell (and no id to hand out).
+  if (!IsWinEventHookInstalled(event)) return;
   const Control* c = Control::fromRef(control);
   if (!c || !c->hwnd) return;
   NotifyWinEvent(event, c->hwnd, OBJID_CLIENT, accessibleChildId(control));

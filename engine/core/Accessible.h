@@ -45,6 +45,10 @@ struct AccessibleFacts {
 // were first seen); 0 for no control.
 [[nodiscard]] long accessibleChildId(ControlRef control) noexcept;
 
+// Drops what the table keeps of a control being destroyed (its id and given
+// name); a client asking by the old id then finds nothing.
+void forgetAccessible(ControlRef control) noexcept;
+
 // Gives the control a name of the program's choosing, which replaces what
 // its class says (a button that shows only a picture); null or empty removes it.
 void setAccessibleName(ControlRef control, const wchar_t* name) noexcept;

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/Accessible.h"
 #include "engine/core/Composition.h"
 #include "engine/core/ControlParts.h"
 #include "engine/core/EngineGlobals.h"
@@ -224,7 +225,11 @@ LRESULT Control::onDestroyMessage() noexcept {
   destroyChildList(firstChild);
   dropFocusCaptureHover(true, false);
   // A later control at the same address must not inherit this one's access key.
-  if (HostWindow* hostObject = hostWindow()) hostObject->setAccessKey(self, 0);
+  if (HostWindow* hostObject = hostWindow()) {
+    hostObject->setAccessKey(self, 0);
+    hostObject->setKeyButton(self, 0);
+  }
+  forgetAccessible(self);
   unlink();
   // Left in the tab list, the zeroed link would cut off every later entry.
   removeFromTabOrder();
