@@ -400,8 +400,8 @@ LRESULT HostWindow::keyDown(WPARAM wParam, LPARAM lParam) noexcept {
       break;
     case VK_RETURN: {
       // A control that does not take Enter (a check box, a field) leaves it
-      // to the default button, as in every dialog.
-      // A window without default buttons clicks whatever has the focus.
+      // to the default button, as in every dialog; a window without default
+      // buttons clicks whatever has the focus.
       const ControlRef focused = keyTarget(*this);
       const bool own = !hasKeyButton(*this, VK_RETURN) || (focused && describeControl(focused).takesEnter);
       dispatchToControl(own ? focused : keyButton(*this, VK_RETURN), XM_CLICK, 0, 0);
