@@ -272,7 +272,7 @@ class ChildEnumerator final : public IEnumVARIANT {
     return n == wanted ? S_OK : S_FALSE;
   }
   HRESULT STDMETHODCALLTYPE Skip(ULONG n) noexcept override {
-    at_ = std::min(ids_.size(), at_ + n);
+    at_ = std::min<size_t>(ids_.size(), at_ + n);
     return at_ < ids_.size() ? S_OK : S_FALSE;
   }
   HRESULT STDMETHODCALLTYPE Reset() noexcept override {
