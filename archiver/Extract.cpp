@@ -40,7 +40,10 @@ std::wstring fromCodePage(const std::string& text, UINT codePage) noexcept {
   return out;
 }
 
+bool reporting = true;
+
 void say(const char* what, const std::wstring& name) noexcept {
+  if (!reporting) return;
   const int n = WideCharToMultiByte(CP_ACP, 0, name.c_str(), -1, nullptr, 0, nullptr, nullptr);
   std::string ansi(n > 0 ? static_cast<size_t>(n) : 1, '\0');
   if (n > 0) WideCharToMultiByte(CP_ACP, 0, name.c_str(), -1, ansi.data(), n, nullptr, nullptr);
@@ -402,10 +405,12 @@ int extractArchive(const ExtractRequest& request, const FreeSpaceQuery& freeSpac
   return worst;
 }
 
+void setReporting(bool on) noexcept { reporting = on; }
+
 int runCommandLine(const std::string& utf8Line) noexcept {
   const std::optional<ExtractRequest> request = parseCommandLine(splitCommandLine(utf8Line));
   if (!request) {
-    std::printf("Usage: rarshow x -iext -ow -er -o+|-o- \"archive\" \"destination\\\" [-pPASSWORD]\n");
+    if (reporting) std::printf("Usage: rarshow x -iext -ow -er -o+|-o- \"archive\" \"destination\\\" [-pPASSWORD]\n");
     return kBadCommandLine;
   }
   return extractArchive(*request);

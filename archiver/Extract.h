@@ -58,6 +58,12 @@ class ContentSink {
 // The whole run for a command line given as UTF-8 text (program name first).
 [[nodiscard]] int runCommandLine(const std::string& utf8Line) noexcept;
 
+// Whether the run prints its lines (one per file, failures, the usage). The
+// setup starts the archiver with its console hidden and reads only the exit
+// code; there each line would cost a round trip to the console's host for
+// nobody to read, more than writing the file itself.
+void setReporting(bool on) noexcept;
+
 // Folder helpers the setup's install job shares with the extraction.
 // Whether `path` names an existing folder.
 [[nodiscard]] bool isDirectory(const std::wstring& path) noexcept;
