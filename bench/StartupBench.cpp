@@ -313,7 +313,9 @@ SIZE_T privateBytes(HANDLE process) {
   PROCESS_MEMORY_COUNTERS_EX counters{};
   counters.cb = sizeof counters;
   if (!GetProcessMemoryInfo(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof counters)) return 0;
-  return counters.PrivateUsage;
+  // The system documents both as the same figure (the process's committed
+  // private memory); Wine fills in only the older of the two.
+  return counters.PrivateUsage ? counters.PrivateUsage : counters.PagefileUsage;
 }
 
 struct StartFigures {
@@ -471,9 +473,8 @@ int packTree(const std::wstring& root, const std::wstring& folder, std::vector<u
     std::memcpy(pack.data() + at + 12, name.data(), name.size() * 2);
     at += 12 + name.size() * 2;
     DWORD read = 0;
-    if (bytes && (!ReadFile(file.get(), pack.data() + at, static_cast<DWORD>(bytes), &read, nullptr) || read != bytes)) {
-      return -1;
-    }
+    if (bytes && !ReadFile(file.get(), pack.data() + at, static_cast<DWORD>(bytes), &read, nullptr)) return -1;
+    if (read != bytes) return -1;
     ++n;
   } while (search.next());
   return n;

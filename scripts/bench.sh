@@ -10,12 +10,16 @@ BIN="$ROOT/build/x64/bin"
 for bench in tamilo_bench tamilo_description_bench tamilo_list_bench; do
   "$WINE64" "$BIN/$bench.exe"
 done
-# The setup program from dist/ (started from a temporary copy, since it writes
-# its payload beside itself), the floor window, the bundled archiver and the
-# full archive packed at build time.
+# Our benchmark setup image (the setup program carrying the generated
+# benchmark client; started from a temporary copy, since it writes its
+# payload beside itself), the floor window, the bundled archiver, the
+# benchmark archive, the peer installer of the same client and the floor
+# writer (payload/bench/CMakeLists.txt, bench/CMakeLists.txt).
 winpath() { "$WINE64" winepath.exe -w "$1" 2>/dev/null | tr -d '\r'; }
 "$WINE64" "$BIN/tamilo_startup_bench.exe" \
-  "$(winpath "$ROOT/dist/x64/TamiloSetup.exe")" \
+  "$(winpath "$BIN/bench-setup/TamiloSetup.exe")" \
   "$(winpath "$BIN/tamilo_floor_window.exe")" \
   "$(winpath "$BIN/rarshow.exe")" \
-  "$(winpath "$ROOT/build/x64/payload/tamilo-full.zip")"
+  "$(winpath "$ROOT/build/x64/payload/bench/tamilo-bench.zip")" \
+  "$(winpath "$ROOT/build/x64/payload/bench/PeerSetup.exe")" \
+  "$(winpath "$BIN/tamilo_floor_writer.exe")"
