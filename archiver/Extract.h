@@ -49,9 +49,10 @@ class ContentSink {
 // Extracts the whole archive below the request's destination, keeping the
 // stored paths. Nothing is ever written outside the destination folder, nor
 // through a link or junction below it; nothing at all when `freeSpace` says
-// the files would not fit. Each file is written to a temporary file beside
-// its place and moved there only once its content checked out, so an
-// existing file is either replaced whole or left as it was.
+// the files would not fit. A new file is made in its place and removed again
+// when its content does not check out; an existing file is replaced through
+// a temporary file beside it, moved there only once its content checked out,
+// so it is either replaced whole or left as it was.
 [[nodiscard]] int extractArchive(const ExtractRequest& request,
                                  const FreeSpaceQuery& freeSpace = systemFreeSpace) noexcept;
 
