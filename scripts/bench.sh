@@ -23,3 +23,18 @@ winpath() { "$WINE64" winepath.exe -w "$1" 2>/dev/null | tr -d '\r'; }
   "$(winpath "$ROOT/build/x64/payload/bench/tamilo-bench.zip")" \
   "$(winpath "$ROOT/build/x64/payload/bench/PeerSetup.exe")" \
   "$(winpath "$BIN/tamilo_floor_writer.exe")"
+
+# The setup image's size, whole and without its payload (the archiver and the
+# two archives it carries as resources): the image less the sizes of those
+# three files, which the resource section holds byte for byte (each padded
+# to 8 bytes at most). i686 is printed when build/x86 has been built.
+for arch in x64 x86; do
+  image="$ROOT/dist/$arch/TamiloSetup.exe"
+  build="$ROOT/build/$arch"
+  payload=("$build/bin/rarshow.exe" "$build/payload/tamilo-full.zip" "$build/payload/tamilo-upgrade.zip")
+  [ -f "$image" ] && ls "${payload[@]}" >/dev/null 2>&1 || continue
+  total=$(stat -c %s "$image")
+  carried=$(stat -c %s "${payload[@]}" | awk '{s += $1} END {print s}')
+  echo "setup_image_${arch}_bytes: $total bytes"
+  echo "setup_image_${arch}_without_payload_bytes: $((total - carried)) bytes"
+done
