@@ -49,9 +49,10 @@ test-x64: build-x64
 smoke32: build-x86
 	@bash scripts/smoke32.sh
 
-# Builds the x64 benchmark and prints its figures (scripts/bench.sh).
-bench: $(BUILD)/x64/build.ninja
-	cmake --build $(BUILD)/x64 -j $(JOBS) --target tamilo_bench tamilo_description_bench tamilo_list_bench tamilo_startup_bench vavez
+# Builds the x64 benchmark (with the generated benchmark client, our setup
+# image and the peer installer of it) and prints its figures (scripts/bench.sh).
+bench: deps $(BUILD)/x64/build.ninja
+	cmake --build $(BUILD)/x64 -j $(JOBS) --target tamilo_bench tamilo_description_bench tamilo_list_bench tamilo_startup_bench TamiloSetup vavez
 	@bash scripts/bench.sh
 
 clean:

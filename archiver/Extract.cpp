@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cwctype>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "archiver/ZipDirectory.h"
@@ -40,7 +41,10 @@ std::wstring fromCodePage(const std::string& text, UINT codePage) noexcept {
   return out;
 }
 
+bool reporting = true;
+
 void say(const char* what, const std::wstring& name) noexcept {
+  if (!reporting) return;
   const int n = WideCharToMultiByte(CP_ACP, 0, name.c_str(), -1, nullptr, 0, nullptr, nullptr);
   std::string ansi(n > 0 ? static_cast<size_t>(n) : 1, '\0');
   if (n > 0) WideCharToMultiByte(CP_ACP, 0, name.c_str(), -1, ansi.data(), n, nullptr, nullptr);
@@ -116,10 +120,13 @@ class CappedOutput {
   size_t total_ = 0;
 };
 
-int inflateInto(const uint8_t* data, size_t length, CappedOutput& out) noexcept {
+// Output pieces of up to a mebibyte: most files then reach the sink, and the
+// disk, in one write.
+constexpr size_t kPiece = 1 << 20;
+
+int inflateInto(const uint8_t* data, size_t length, CappedOutput& out, std::vector<uint8_t>& buffer) noexcept {
   z_stream z{};
   if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return kCrcError;
-  std::vector<uint8_t> buffer(64 * 1024);
   z.next_in = const_cast<Bytef*>(data);
   z.avail_in = static_cast<uInt>(length);
   int result = kSuccess, status = Z_OK;
@@ -150,20 +157,37 @@ class FileSink : public ContentSink {
   HANDLE file_;
 };
 
+// Folders below the destination that this run made or found to be plain
+// folders (no link, no junction), so that the files in them do not ask the
+// file system about each folder again. Every question about a name that does
+// not exist yet costs a search of its folder on a case-sensitive file system.
+using KnownFolders = std::unordered_set<std::wstring>;
+
 // True when a component of `target` below `root` that exists already (the
 // file itself included) is a reparse point: a symbolic link or junction
 // there would take what is written through it to another folder.
-bool passesReparsePoint(const std::wstring& root, const std::wstring& target) noexcept {
+bool passesReparsePoint(const std::wstring& root, const std::wstring& target, KnownFolders& known) noexcept {
   size_t at = root.size();
   while (at < target.size()) {
     size_t stop = target.find(L'\\', at);
     if (stop == std::wstring::npos) stop = target.size();
-    const DWORD a = GetFileAttributesW(target.substr(0, stop).c_str());
+    const std::wstring part = target.substr(0, stop);
+    at = stop + 1;
+    if (known.count(part)) continue;
+    const DWORD a = GetFileAttributesW(part.c_str());
     if (a == INVALID_FILE_ATTRIBUTES) return false;  // nothing further down exists either
     if (a & FILE_ATTRIBUTE_REPARSE_POINT) return true;
-    at = stop + 1;
+    if (a & FILE_ATTRIBUTE_DIRECTORY) known.insert(part);
   }
   return false;
+}
+
+// createDirectories, for a folder below the destination, remembering it.
+bool makeFolder(const std::wstring& folder, KnownFolders& known) noexcept {
+  if (known.count(folder)) return true;
+  if (!createDirectories(folder)) return false;
+  known.insert(folder);
+  return true;
 }
 
 std::wstring hex(uint32_t value) noexcept {
@@ -236,35 +260,78 @@ std::wstring existingFolder(std::wstring path) noexcept {
   return path;
 }
 
+// What one run keeps from entry to entry.
+struct Run {
+  KnownFolders known;
+  std::vector<uint8_t> buffer;  // inflated pieces
+};
+
+int decodeInto(const ZipEntry& e, const uint8_t* archive, const std::string& password, ContentSink& sink,
+               std::vector<uint8_t>& buffer) noexcept;
+
 int extractEntry(const ZipEntry& e, const Placement& p, const uint8_t* archive, const ExtractRequest& request,
-                 const std::wstring& root) noexcept {
+                 const std::wstring& root, Run& run) noexcept {
   if (p.target.empty()) {
     say("Refused", p.name);
     return kWarning;
   }
   const std::wstring& target = p.target;
-  if (passesReparsePoint(root, target)) {
-    say("Link refused", target);
+  if (e.isDirectory()) {
+    if (passesReparsePoint(root, target, run.known)) {
+      say("Link refused", target);
+      return kWriteError;
+    }
+    if (makeFolder(target, run.known)) return kSuccess;
+    say("Cannot create", target);
     return kWriteError;
   }
-  if (e.isDirectory()) {
-    if (createDirectories(target)) return kSuccess;
-    say("Cannot create", target);
+  const std::wstring folder = target.substr(0, target.find_last_of(L'\\'));
+  if (passesReparsePoint(root, folder, run.known)) {
+    say("Link refused", target);
     return kWriteError;
   }
   if (e.method != kMethodStored && e.method != kMethodDeflate) {
     say("Unsupported", p.name);
     return kCrcError;
   }
-  // An earlier entry of the same name may have put a file there meanwhile.
-  if (p.keep || (!request.overwrite && GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES)) {
-    say("Skipping", p.name);
-    return kSuccess;
-  }
-  const std::wstring folder = target.substr(0, target.find_last_of(L'\\'));
-  if (!createDirectories(folder)) {
+  if (!makeFolder(folder, run.known)) {
     say("Cannot create", target);
     return kWriteError;
+  }
+  // A new file is made in its place: CREATE_NEW fails on any name already
+  // taken, link or not, and what a failed entry wrote is removed again.
+  if (!p.keep) {
+    UniqueHandle file(CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (file.get() != INVALID_HANDLE_VALUE) {
+      FileSink sink(file.get());
+      const int result = decodeInto(e, archive, request.password, sink, run.buffer);
+      file.reset();
+      if (result != kSuccess) {
+        DeleteFileW(target.c_str());
+        say(result == kCrcError ? "CRC failed" : "Write error", p.name);
+        return result;
+      }
+      say("Extracting", p.name);
+      return kSuccess;
+    }
+    file.release();
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
+      say("Cannot create", target);
+      return kWriteError;
+    }
+  }
+  // Something is there already (found when the run was planned, or put
+  // there since by an earlier entry of the same name).
+  const DWORD attributes = GetFileAttributesW(target.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    say("Link refused", target);
+    return kWriteError;
+  }
+  if (!request.overwrite) {
+    say("Skipping", p.name);
+    return kSuccess;
   }
   std::wstring temporary;
   UniqueHandle file = createTemporary(folder, temporary);
@@ -273,25 +340,22 @@ int extractEntry(const ZipEntry& e, const Placement& p, const uint8_t* archive, 
     return kWriteError;
   }
   FileSink sink(file.get());
-  const int result = decodeEntry(e, archive, request.password, sink);
+  const int result = decodeInto(e, archive, request.password, sink, run.buffer);
   // A file that replaces another reaches the disk before the rename does:
   // after a power cut the folder then holds the old file or the whole new
   // one, never an empty one under the old name.
-  if (result == kSuccess && GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES) {
-    FlushFileBuffers(file.get());
-  }
+  if (result == kSuccess) FlushFileBuffers(file.get());
   file.reset();
   if (result != kSuccess) {
-    // The old file, if any, has not been touched.
+    // The old file has not been touched.
     DeleteFileW(temporary.c_str());
     say(result == kCrcError ? "CRC failed" : "Write error", p.name);
     return result;
   }
   // A read-only file cannot be replaced; the mark comes back when the replacement fails.
-  const DWORD attributes = GetFileAttributesW(target.c_str());
   const bool readOnly = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
   if (readOnly) SetFileAttributesW(target.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-  if (!MoveFileExW(temporary.c_str(), target.c_str(), request.overwrite ? MOVEFILE_REPLACE_EXISTING : 0)) {
+  if (!MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
     if (readOnly) SetFileAttributesW(target.c_str(), attributes);
     DeleteFileW(temporary.c_str());
     say("Cannot replace", target);
@@ -335,6 +399,14 @@ std::optional<uint64_t> systemFreeSpace(const std::wstring& folder) noexcept {
 }
 
 int decodeEntry(const ZipEntry& e, const uint8_t* archive, const std::string& password, ContentSink& sink) noexcept {
+  std::vector<uint8_t> buffer;
+  return decodeInto(e, archive, password, sink, buffer);
+}
+
+namespace {
+
+int decodeInto(const ZipEntry& e, const uint8_t* archive, const std::string& password, ContentSink& sink,
+               std::vector<uint8_t>& buffer) noexcept {
   const uint8_t* data = archive + e.dataOffset;
   size_t length = e.compressedSize;
   std::vector<uint8_t> plain;
@@ -351,19 +423,23 @@ int decodeEntry(const ZipEntry& e, const uint8_t* archive, const std::string& pa
   CappedOutput out(sink, e.size);
   if (e.method == kMethodStored) {
     if (length != e.size) return kCrcError;
-    constexpr size_t kPiece = 1 << 20;
     for (size_t at = 0; at < length; at += kPiece) {
       const int result = out.write(data + at, std::min(kPiece, length - at));
       if (result != kSuccess) return result;
     }
   } else if (e.method == kMethodDeflate) {
-    const int result = inflateInto(data, length, out);
+    // The buffer holds the whole file when it is small, a mebibyte at most.
+    const size_t piece = std::clamp<size_t>(e.size, 64 * 1024, kPiece);
+    if (buffer.size() < piece) buffer.resize(piece);
+    const int result = inflateInto(data, length, out, buffer);
     if (result != kSuccess) return result;
   } else {
     return kCrcError;
   }
   return out.total() == e.size && out.crc() == e.crc ? kSuccess : kCrcError;
 }
+
+}  // namespace
 
 int extractArchive(const ExtractRequest& request, const FreeSpaceQuery& freeSpace) noexcept {
   MappedFile archive;
@@ -396,16 +472,19 @@ int extractArchive(const ExtractRequest& request, const FreeSpaceQuery& freeSpac
     return kWriteError;
   }
   int worst = kSuccess;
+  Run run;
   for (size_t i = 0; i < entries->size(); ++i) {
-    worst = std::max(worst, extractEntry((*entries)[i], placements[i], archive.data(), request, root));
+    worst = std::max(worst, extractEntry((*entries)[i], placements[i], archive.data(), request, root, run));
   }
   return worst;
 }
 
+void setReporting(bool on) noexcept { reporting = on; }
+
 int runCommandLine(const std::string& utf8Line) noexcept {
   const std::optional<ExtractRequest> request = parseCommandLine(splitCommandLine(utf8Line));
   if (!request) {
-    std::printf("Usage: rarshow x -iext -ow -er -o+|-o- \"archive\" \"destination\\\" [-pPASSWORD]\n");
+    if (reporting) std::printf("Usage: rarshow x -iext -ow -er -o+|-o- \"archive\" \"destination\\\" [-pPASSWORD]\n");
     return kBadCommandLine;
   }
   return extractArchive(*request);

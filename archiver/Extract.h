@@ -49,14 +49,21 @@ class ContentSink {
 // Extracts the whole archive below the request's destination, keeping the
 // stored paths. Nothing is ever written outside the destination folder, nor
 // through a link or junction below it; nothing at all when `freeSpace` says
-// the files would not fit. Each file is written to a temporary file beside
-// its place and moved there only once its content checked out, so an
-// existing file is either replaced whole or left as it was.
+// the files would not fit. A new file is made in its place and removed again
+// when its content does not check out; an existing file is replaced through
+// a temporary file beside it, moved there only once its content checked out,
+// so it is either replaced whole or left as it was.
 [[nodiscard]] int extractArchive(const ExtractRequest& request,
                                  const FreeSpaceQuery& freeSpace = systemFreeSpace) noexcept;
 
 // The whole run for a command line given as UTF-8 text (program name first).
 [[nodiscard]] int runCommandLine(const std::string& utf8Line) noexcept;
+
+// Whether the run prints its lines (one per file, failures, the usage). The
+// setup starts the archiver with its console hidden and reads only the exit
+// code; there each line would cost a round trip to the console's host for
+// nobody to read, more than writing the file itself.
+void setReporting(bool on) noexcept;
 
 // Folder helpers the setup's install job shares with the extraction.
 // Whether `path` names an existing folder.

@@ -1,16 +1,35 @@
-// Figures of what the user waits for outside the rendering pipeline: how long
-// the setup program takes from its process start to its first frame on the
-// screen, against a bare layered window of ours; and how long the bundled
-// archiver takes to extract the full payload, against copying the same tree
-// file by file, and what starting the archiver alone costs under Wine.
+// Figures of what the user waits for outside the rendering pipeline, each
+// beside a floor of ours and beside a peer: a classic script-driven installer
+// of the same benchmark client.
 //
-//   StartupBench.exe SETUP_EXE FLOOR_EXE ARCHIVER_EXE FULL_ARCHIVE
+//   - First frame: from the process start until the first complete frame is
+//     on the screen. Ours and the floor window are layered windows, which show
+//     nothing until their first screen update: their first frame is the first
+//     time the screen under the window changed (the first step of the opening
+//     effect). The peer's first page is an ordinary dialog, painted piece by
+//     piece: its frame counts once the page's controls are visible and the
+//     window's pixels on the screen have stopped changing, and it is the time
+//     those final pixels were first seen.
+//   - Private bytes: the process's private memory (PrivateUsage) once its
+//     first page is shown and at rest.
+//   - Extraction: our archiver, started as the setup starts it (a console
+//     program without a console of its parent, hidden), until it exits, on the
+//     benchmark archive; beside the floor (one process of the same kind that
+//     writes the same tree's bytes from memory) and the peer's silent install.
 //
-// Prints `name: value unit` lines; diagnostics go to stderr.
+//   StartupBench.exe SETUP_EXE FLOOR_WINDOW_EXE ARCHIVER_EXE ARCHIVE PEER_EXE FLOOR_WRITER_EXE
+//
+// Medians of several runs after a warm-up, the sides taking turns so that the
+// load of a shared machine weighs on all alike. Prints `name: value unit`
+// lines; diagnostics go to stderr.
 #include <windows.h>
 
+#include <psapi.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -19,9 +38,11 @@
 namespace {
 
 constexpr int kStartRuns = 5;
-constexpr int kExtractRuns = 7;
+constexpr int kExtractRuns = 5;
 constexpr DWORD kFrameTimeoutMs = 30000;
 constexpr DWORD kCloseTimeoutMs = 20000;
+// How long a window's pixels must stay the same to count as at rest.
+constexpr double kRestMs = 400.0;
 
 class Handle {
  public:
@@ -113,29 +134,6 @@ void removeTree(const std::wstring& folder) {  // folder ends with a backslash
   RemoveDirectoryW(folder.c_str());
 }
 
-// Copies every file of `from` into `to` (both end with a backslash), creating
-// the folders on the way; the number of files copied, or -1 on a failure.
-int copyTree(const std::wstring& from, const std::wstring& to) {
-  if (!CreateDirectoryW(to.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return -1;
-  Search search(from + L"*");
-  if (!search.found()) return -1;
-  int copied = 0;
-  do {
-    if (search.isDots()) continue;
-    const std::wstring name = search.entry.cFileName;
-    if (search.isFolder()) {
-      const int n = copyTree(from + name + L"\\", to + name + L"\\");
-      if (n < 0) return -1;
-      copied += n;
-    } else if (CopyFileW((from + name).c_str(), (to + name).c_str(), FALSE)) {
-      ++copied;
-    } else {
-      return -1;
-    }
-  } while (search.next());
-  return copied;
-}
-
 int countFiles(const std::wstring& folder) {
   Search search(folder + L"*");
   if (!search.found()) return 0;
@@ -225,6 +223,20 @@ class ScreenShot {
            0x00FFFFFF;
   }
   [[nodiscard]] RECT rect() const noexcept { return RECT{left_, top_, left_ + width_, top_ + height_}; }
+  // Whether both hold the same rectangle with nearly the same colours: a
+  // thousandth of the pixels may differ, as a blinking caret makes them.
+  [[nodiscard]] bool sameAs(const ScreenShot& other) const noexcept {
+    if (!bits_ || !other.bits_ || other.left_ != left_ || other.top_ != top_ || other.width_ != width_ ||
+        other.height_ != height_) {
+      return false;
+    }
+    const size_t n = static_cast<size_t>(width_) * static_cast<size_t>(height_);
+    size_t differing = 0;
+    for (size_t i = 0; i < n; ++i) {
+      if ((bits_[i] ^ other.bits_[i]) & 0x00FFFFFF) ++differing;
+    }
+    return differing * 1000 <= n;
+  }
 
  private:
   HDC memory_ = nullptr;
@@ -233,19 +245,44 @@ class ScreenShot {
   int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
 };
 
+// What a top-level window of the process under test has to be.
+enum class WindowKind {
+  Layered,  // a visible layered window of the given class (ours, the floor)
+  Dialog,   // a visible dialog holding a visible child dialog: the peer's wizard and its page
+};
+
 struct WindowSearch {
   DWORD processId;
   const wchar_t* className;
+  WindowKind kind;
   HWND found;
 };
+
+bool hasClass(HWND window, const wchar_t* className) {
+  wchar_t name[64] = {};
+  return GetClassNameW(window, name, 64) && lstrcmpW(name, className) == 0;
+}
+
+BOOL CALLBACK findVisiblePage(HWND child, LPARAM lParam) {
+  if (IsWindowVisible(child) && hasClass(child, L"#32770")) {
+    *reinterpret_cast<bool*>(lParam) = true;
+    return FALSE;
+  }
+  return TRUE;
+}
 
 BOOL CALLBACK findWindow(HWND window, LPARAM lParam) {
   auto* search = reinterpret_cast<WindowSearch*>(lParam);
   DWORD owner = 0;
   GetWindowThreadProcessId(window, &owner);
-  if (owner != search->processId) return TRUE;
-  wchar_t name[64] = {};
-  if (!GetClassNameW(window, name, 64) || lstrcmpW(name, search->className) != 0) return TRUE;
+  if (owner != search->processId || !IsWindowVisible(window) || !hasClass(window, search->className)) return TRUE;
+  if (search->kind == WindowKind::Layered) {
+    if (!(GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_LAYERED)) return TRUE;
+  } else {
+    bool page = false;
+    EnumChildWindows(window, &findVisiblePage, reinterpret_cast<LPARAM>(&page));
+    if (!page) return TRUE;
+  }
   search->found = window;
   return FALSE;
 }
@@ -272,51 +309,89 @@ double changedShare(const ScreenShot& before, ScreenShot& now, const RECT& windo
   return total ? static_cast<double>(changed) / static_cast<double>(total) : 0.0;
 }
 
-// Milliseconds from starting `exe` (copied into a fresh folder when `copy`)
-// until a visible layered window of class `className` of that process has put
-// its content on the screen; a negative figure when that never happened.
-double firstFrameMs(const std::wstring& exe, const wchar_t* className, bool copy) {
+SIZE_T privateBytes(HANDLE process) {
+  PROCESS_MEMORY_COUNTERS_EX counters{};
+  counters.cb = sizeof counters;
+  if (!GetProcessMemoryInfo(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof counters)) return 0;
+  // The system documents both as the same figure (the process's committed
+  // private memory); Wine fills in only the older of the two.
+  return counters.PrivateUsage ? counters.PrivateUsage : counters.PagefileUsage;
+}
+
+struct StartFigures {
+  double firstFrameMs = -1.0;  // negative: never seen
+  double privateBytes = 0.0;   // zero: not read
+};
+
+// Starts `exe` (copied into a fresh folder when `copy`) and watches the
+// screen until its window's first complete frame is there (see the top of
+// the file), then until the window is at rest, when its private memory is read.
+StartFigures watchStart(const std::wstring& exe, const wchar_t* className, WindowKind kind, bool copy) {
+  StartFigures figures;
   const std::wstring folder = freshFolder(L"start");
-  if (folder.empty()) return -1.0;
+  if (folder.empty()) return figures;
   std::wstring program = exe;
   if (copy) {
     program = folder + fileName(exe);
     if (!CopyFileW(exe.c_str(), program.c_str(), FALSE)) {
       removeTree(folder);
-      return -1.0;
+      return figures;
     }
   }
   ScreenShot before;
-  ScreenShot now;
+  ScreenShot shots[2];
+  int current = 0;
   if (!before.take(screenRect())) {
     std::fprintf(stderr, "bench: the screen cannot be read\n");
     removeTree(folder);
-    return -1.0;
+    return figures;
   }
 
   Stopwatch watch;
   Handle process(startProcess(L"\"" + program + L"\"", folder, 0));
   if (!process.get()) {
     removeTree(folder);
-    return -1.0;
+    return figures;
   }
   const DWORD processId = GetProcessId(process.get());
-  double result = -1.0;
   HWND window = nullptr;
+  double firstSeen = -1.0;   // when the pixels now on the screen first were
+  bool changedOnce = false;  // the window's pixels differ from the screen before the start
   while (watch.elapsedMs() < kFrameTimeoutMs) {
     if (WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0) break;
-    if (!window || !IsWindow(window)) {
-      WindowSearch search{processId, className, nullptr};
+    if (!window || !IsWindow(window) || !IsWindowVisible(window)) {
+      WindowSearch search{processId, className, kind, nullptr};
       EnumWindows(&findWindow, reinterpret_cast<LPARAM>(&search));
       window = search.found;
     }
-    if (window && IsWindowVisible(window) && (GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_LAYERED)) {
-      RECT r;
-      // A hundredth of the window's pixels: a fade-in's first step already
-      // changes all of them, a stray caret or tooltip hardly any.
-      if (GetWindowRect(window, &r) && changedShare(before, now, r) >= 0.01) {
-        result = watch.elapsedMs();
-        break;
+    RECT r;
+    if (!window || !GetWindowRect(window, &r)) {
+      Sleep(1);
+      continue;
+    }
+    const double now = watch.elapsedMs();
+    // A hundredth of the window's pixels: a fade-in's first step already
+    // changes all of them, a stray caret or tooltip hardly any.
+    ScreenShot& shot = shots[current];
+    if (!changedOnce) {
+      changedOnce = changedShare(before, shot, r) >= 0.01;
+      if (changedOnce) {
+        firstSeen = now;
+        if (kind == WindowKind::Layered) figures.firstFrameMs = now;
+        current ^= 1;
+      }
+    } else {
+      RECT clipped;
+      const RECT whole = before.rect();
+      if (IntersectRect(&clipped, &r, &whole) && shot.take(clipped)) {
+        if (!shot.sameAs(shots[current ^ 1])) {
+          firstSeen = now;
+          current ^= 1;
+        } else if (now - firstSeen >= kRestMs) {
+          if (kind == WindowKind::Dialog) figures.firstFrameMs = firstSeen;
+          figures.privateBytes = static_cast<double>(privateBytes(process.get()));
+          break;
+        }
       }
     }
     Sleep(1);
@@ -329,17 +404,33 @@ double firstFrameMs(const std::wstring& exe, const wchar_t* className, bool copy
     WaitForSingleObject(process.get(), kCloseTimeoutMs);
   }
   removeTree(folder);
-  return result;
+  return figures;
 }
 
 // ---------------------------------------------------------------------------
 // Extraction
 
-// Runs a console program hidden and waits for it; true when it exits with 0.
-bool runHidden(const std::wstring& line) {
-  Handle process(startProcess(line, {}, CREATE_NO_WINDOW));
-  if (!process.get()) return false;
-  if (WaitForSingleObject(process.get(), 60000) != WAIT_OBJECT_0) {
+// Runs `line` and waits for it; true when it exits with 0. `asArchiver`
+// starts it as the setup starts its archiver: the setup has no console, so
+// the console program gets a console of its own, with its window hidden.
+bool run(const std::wstring& line, bool asArchiver) {
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  DWORD flags = 0;
+  if (asArchiver) {
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_HIDE;
+    flags = CREATE_NEW_CONSOLE;
+  }
+  PROCESS_INFORMATION info{};
+  std::vector<wchar_t> text(line.begin(), line.end());
+  text.push_back(L'\0');
+  if (!CreateProcessW(nullptr, text.data(), nullptr, nullptr, FALSE, flags, nullptr, nullptr, &startup, &info)) {
+    return false;
+  }
+  CloseHandle(info.hThread);
+  Handle process(info.hProcess);
+  if (WaitForSingleObject(process.get(), 120000) != WAIT_OBJECT_0) {
     TerminateProcess(process.get(), 1);
     return false;
   }
@@ -350,47 +441,131 @@ bool runHidden(const std::wstring& line) {
 
 // Runs the archiver as the setup does: hidden, overwriting, into `destination`.
 bool extract(const std::wstring& archiver, const std::wstring& archive, const std::wstring& destination) {
-  return runHidden(L"\"" + archiver + L"\" x -iext -ow -er -o+ \"" + archive + L"\" \"" + destination + L"\"");
+  return run(L"\"" + archiver + L"\" x -iext -ow -er -o+ \"" + archive + L"\" \"" + destination + L"\"", true);
 }
+
+// Appends every file below `folder` (ending with a backslash) to `pack` in
+// the floor writer's layout, names relative to `root`; the number of files,
+// or -1 on a failure.
+int packTree(const std::wstring& root, const std::wstring& folder, std::vector<uint8_t>& pack) {
+  Search search(folder + L"*");
+  if (!search.found()) return 0;
+  int n = 0;
+  do {
+    if (search.isDots()) continue;
+    const std::wstring path = folder + search.entry.cFileName;
+    if (search.isFolder()) {
+      const int inside = packTree(root, path + L"\\", pack);
+      if (inside < 0) return -1;
+      n += inside;
+      continue;
+    }
+    Handle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    LARGE_INTEGER size{};
+    if (file.get() == INVALID_HANDLE_VALUE || !GetFileSizeEx(file.get(), &size)) return -1;
+    const std::wstring name = path.substr(root.size());
+    const uint32_t nameLength = static_cast<uint32_t>(name.size());
+    const uint64_t bytes = static_cast<uint64_t>(size.QuadPart);
+    size_t at = pack.size();
+    pack.resize(at + 12 + name.size() * 2 + bytes);
+    std::memcpy(pack.data() + at, &nameLength, 4);
+    std::memcpy(pack.data() + at + 4, &bytes, 8);
+    std::memcpy(pack.data() + at + 12, name.data(), name.size() * 2);
+    at += 12 + name.size() * 2;
+    DWORD read = 0;
+    if (bytes && !ReadFile(file.get(), pack.data() + at, static_cast<DWORD>(bytes), &read, nullptr)) return -1;
+    if (read != bytes) return -1;
+    ++n;
+  } while (search.next());
+  return n;
+}
+
+bool writePack(const std::wstring& tree, const std::wstring& path) {
+  std::vector<uint8_t> pack = {'T', 'F', 'L', 'R', 0, 0, 0, 0};
+  const int files = packTree(tree, tree, pack);
+  if (files <= 0) return false;
+  const uint32_t count = static_cast<uint32_t>(files);
+  std::memcpy(pack.data() + 4, &count, 4);
+  Handle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+  DWORD written = 0;
+  return file.get() != INVALID_HANDLE_VALUE &&
+         WriteFile(file.get(), pack.data(), static_cast<DWORD>(pack.size()), &written, nullptr) &&
+         written == pack.size();
+}
+
+// A name for a folder that does not exist yet, made by the timed step.
+std::wstring unmadeFolder(const wchar_t* stem) {
+  std::wstring folder = freshFolder(stem);
+  if (!folder.empty()) RemoveDirectoryW(folder.c_str());
+  return folder;
+}
+
+// Times `step` writing into a new folder, keeps the time when the folder
+// then holds `files` files, and removes the folder.
+template <typename Step>
+void timeWrite(const wchar_t* stem, int files, std::vector<double>& times, Step step) {
+  const std::wstring target = unmadeFolder(stem);
+  if (target.empty()) return;
+  Stopwatch watch;
+  const bool ok = step(target);
+  const double ms = watch.elapsedMs();
+  if (ok && countFiles(target) == files) times.push_back(ms);
+  else std::fprintf(stderr, "bench: %ls run incomplete\n", stem);
+  removeTree(target);
+}
+
+double ratio(double a, double b) { return a > 0 && b > 0 ? a / b : 0.0; }
 
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  if (argc != 5) {
-    std::fprintf(stderr, "usage: StartupBench SETUP_EXE FLOOR_EXE ARCHIVER_EXE FULL_ARCHIVE\n");
+  if (argc != 7) {
+    std::fprintf(stderr,
+                 "usage: StartupBench SETUP_EXE FLOOR_WINDOW_EXE ARCHIVER_EXE ARCHIVE PEER_EXE FLOOR_WRITER_EXE\n");
     return 2;
   }
   const std::wstring setup = argv[1];
   const std::wstring floor = argv[2];
   const std::wstring archiver = argv[3];
   const std::wstring archive = argv[4];
-  for (const std::wstring* path : {&setup, &floor, &archiver, &archive}) {
+  const std::wstring peer = argv[5];
+  const std::wstring writer = argv[6];
+  for (const std::wstring* path : {&setup, &floor, &archiver, &archive, &peer, &writer}) {
     if (!isFile(*path)) {
       std::fprintf(stderr, "bench: %ls not found\n", path->c_str());
       return 1;
     }
   }
 
-  // The product and the floor in turn, so that the load of a shared machine
-  // weighs on both alike.
-  std::vector<double> product;
-  std::vector<double> bare;
-  for (int i = 0; i < kStartRuns; ++i) {
-    const double p = firstFrameMs(setup, L"Zo_ZizizaVI", true);
-    const double f = firstFrameMs(floor, L"TamiloFloorWindow", false);
-    if (p >= 0) product.push_back(p);
-    else std::fprintf(stderr, "bench: no first frame of the setup in run %d\n", i + 1);
-    if (f >= 0) bare.push_back(f);
-    else std::fprintf(stderr, "bench: no first frame of the floor window in run %d\n", i + 1);
+  // Ours, the floor window and the peer in turn; the first round warms up.
+  std::vector<double> product, bare, other, productBytes, otherBytes;
+  for (int i = 0; i <= kStartRuns; ++i) {
+    const StartFigures p = watchStart(setup, L"Zo_ZizizaVI", WindowKind::Layered, true);
+    const StartFigures f = watchStart(floor, L"TamiloFloorWindow", WindowKind::Layered, false);
+    const StartFigures o = watchStart(peer, L"#32770", WindowKind::Dialog, true);
+    if (p.firstFrameMs < 0) std::fprintf(stderr, "bench: no first frame of the setup in run %d\n", i);
+    if (f.firstFrameMs < 0) std::fprintf(stderr, "bench: no first frame of the floor window in run %d\n", i);
+    if (o.firstFrameMs < 0) std::fprintf(stderr, "bench: no first page of the peer in run %d\n", i);
+    if (i == 0) continue;
+    if (p.firstFrameMs >= 0) product.push_back(p.firstFrameMs);
+    if (f.firstFrameMs >= 0) bare.push_back(f.firstFrameMs);
+    if (o.firstFrameMs >= 0) other.push_back(o.firstFrameMs);
+    if (p.privateBytes > 0) productBytes.push_back(p.privateBytes);
+    if (o.privateBytes > 0) otherBytes.push_back(o.privateBytes);
   }
-  const double productMs = median(product);
-  const double floorMs = median(bare);
+  const double productMs = median(product), floorMs = median(bare), peerMs = median(other);
   std::printf("first_frame_ms: %.1f ms\n", productMs);
   std::printf("first_frame_floor_ms: %.1f ms\n", floorMs);
-  std::printf("first_frame_ratio: %.3f\n", productMs > 0 && floorMs > 0 ? productMs / floorMs : 0.0);
+  std::printf("first_frame_ratio: %.3f\n", ratio(productMs, floorMs));
+  std::printf("first_frame_peer_ms: %.1f ms\n", peerMs);
+  std::printf("first_frame_vs_peer_ratio: %.3f\n", ratio(productMs, peerMs));
+  const double ours = median(productBytes), theirs = median(otherBytes);
+  std::printf("private_bytes: %.0f bytes\n", ours);
+  std::printf("private_bytes_peer: %.0f bytes\n", theirs);
+  std::printf("private_bytes_vs_peer_ratio: %.3f\n", ratio(ours, theirs));
   std::fflush(stdout);
 
-  // The copy reads a tree the archiver made once, so both write the same files.
+  // The floor writes the tree the archiver made once, so all write the same files.
   const std::wstring reference = freshFolder(L"tree");
   if (reference.empty() || !extract(archiver, archive, reference) || countFiles(reference) == 0) {
     std::fprintf(stderr, "bench: the archiver did not extract %ls\n", archive.c_str());
@@ -398,44 +573,55 @@ int wmain(int argc, wchar_t** argv) {
     return 1;
   }
   const int files = countFiles(reference);
-  std::vector<double> extractTimes;
-  std::vector<double> copyTimes;
-  std::vector<double> idleTimes;
-  for (int i = 0; i < kExtractRuns; ++i) {
-    // What every extraction pays before it reads a byte: starting a process
-    // under Wine. The archiver refuses an empty command line at once.
-    Stopwatch idle;
-    runHidden(L"\"" + archiver + L"\"");
-    idleTimes.push_back(idle.elapsedMs());
-
-    // Each target is a folder that does not exist yet, made by the timed step.
-    std::wstring target = freshFolder(L"x");
-    if (target.empty()) break;
-    RemoveDirectoryW(target.c_str());
-    Stopwatch a;
-    const bool extracted = extract(archiver, archive, target);
-    const double extractMs = a.elapsedMs();
-    if (extracted && countFiles(target) == files) extractTimes.push_back(extractMs);
-    else std::fprintf(stderr, "bench: extraction %d incomplete\n", i + 1);
-    removeTree(target);
-
-    std::wstring copy = freshFolder(L"c");
-    if (copy.empty()) break;
-    RemoveDirectoryW(copy.c_str());
-    Stopwatch b;
-    const int copied = copyTree(reference, copy);
-    const double copyMs = b.elapsedMs();
-    if (copied == files) copyTimes.push_back(copyMs);
-    else std::fprintf(stderr, "bench: copy %d incomplete\n", i + 1);
-    removeTree(copy);
+  const std::wstring packFolder = freshFolder(L"pack");
+  const std::wstring pack = packFolder + L"tree.pack";
+  if (packFolder.empty() || !writePack(reference, pack)) {
+    std::fprintf(stderr, "bench: the tree could not be packed for the floor writer\n");
+    removeTree(reference);
+    if (!packFolder.empty()) removeTree(packFolder);
+    return 1;
   }
   removeTree(reference);
-  const double extractMs = median(extractTimes);
-  const double copyMs = median(copyTimes);
-  std::printf("extract_ms: %.2f ms\n", extractMs);
-  std::printf("copy_ms: %.2f ms\n", copyMs);
-  std::printf("extract_vs_copy_ratio: %.3f\n", extractMs > 0 && copyMs > 0 ? extractMs / copyMs : 0.0);
-  std::printf("archiver_start_exit_ms: %.2f ms\n", median(idleTimes));
+  std::vector<double> extractTimes, floorTimes, peerTimes, idleTimes, emptyTimes;
+  for (int i = 0; i <= kExtractRuns; ++i) {
+    std::vector<double> archiverIdle, writerIdle, a, f, o;
+    // What every extraction pays before it reads a byte: starting the
+    // process. The archiver refuses an empty command line at once, the
+    // floor writer exits at once: an empty console program.
+    Stopwatch idle;
+    run(L"\"" + archiver + L"\"", true);
+    archiverIdle.push_back(idle.elapsedMs());
+    Stopwatch empty;
+    run(L"\"" + writer + L"\"", true);
+    writerIdle.push_back(empty.elapsedMs());
+
+    timeWrite(L"x", files, a, [&](const std::wstring& target) { return extract(archiver, archive, target); });
+    timeWrite(L"w", files, f, [&](const std::wstring& target) {
+      // No backslash before the closing quote: the C runtime would read it as a quote.
+      const std::wstring folder = target.substr(0, target.size() - 1);
+      return run(L"\"" + writer + L"\" \"" + pack + L"\" \"" + folder + L"\"", true);
+    });
+    // The peer's own option syntax: /D= comes last and takes no quotes.
+    timeWrite(L"p", files, o, [&](const std::wstring& target) {
+      return run(L"\"" + peer + L"\" /S /D=" + target.substr(0, target.size() - 1), false);
+    });
+    if (i == 0) continue;
+    idleTimes.insert(idleTimes.end(), archiverIdle.begin(), archiverIdle.end());
+    emptyTimes.insert(emptyTimes.end(), writerIdle.begin(), writerIdle.end());
+    extractTimes.insert(extractTimes.end(), a.begin(), a.end());
+    floorTimes.insert(floorTimes.end(), f.begin(), f.end());
+    peerTimes.insert(peerTimes.end(), o.begin(), o.end());
+  }
+  removeTree(packFolder);
+  const double extractMs = median(extractTimes), writeMs = median(floorTimes), installMs = median(peerTimes);
+  std::printf("extract_files: %d files\n", files);
+  std::printf("extract_ms: %.1f ms\n", extractMs);
+  std::printf("extract_floor_ms: %.1f ms\n", writeMs);
+  std::printf("extract_vs_copy_ratio: %.3f\n", ratio(extractMs, writeMs));
+  std::printf("extract_peer_ms: %.1f ms\n", installMs);
+  std::printf("extract_vs_peer_ratio: %.3f\n", ratio(extractMs, installMs));
+  std::printf("archiver_start_exit_ms: %.1f ms\n", median(idleTimes));
+  std::printf("empty_console_start_exit_ms: %.1f ms\n", median(emptyTimes));
   std::fflush(stdout);
   return 0;
 }

@@ -33,7 +33,7 @@ commands=(cmake ninja make x86_64-w64-mingw32-g++ i686-w64-mingw32-g++ x86_64-w6
           i686-w64-mingw32-dlltool x86_64-w64-mingw32-nm i686-w64-mingw32-nm x86_64-w64-mingw32-windres
           i686-w64-mingw32-windres /usr/lib/wine/wine64 /usr/lib/wine/wine /usr/lib/wine/wineserver64
           Xvfb xauth xdotool xdpyinfo import compare display python3 iconv timeout pgrep locale-gen locale awk
-          qemu-i386-static ctest)
+          qemu-i386-static ctest c++ makensis)
 status=0
 for c in "${commands[@]}"; do
   # The system's own copy, not a per-user shim that may come first on PATH.

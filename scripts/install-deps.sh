@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the 32-bit smoke run need.
+# Installs the Debian packages the build, the tests, the 32-bit smoke run and
+# the benchmark need (the benchmark builds a generator with the host compiler
+# and a peer installer with makensis).
 # Safe to run again: it only asks apt for what is missing.
 set -euo pipefail
 
@@ -11,6 +13,7 @@ need=(
   qemu-user-static binfmt-support
   python3 python3-pil
   googletest
+  g++ nsis
 )
 
 missing=()
