@@ -194,6 +194,9 @@ struct Control {
   int absTop = 0;
   int absRight = 0;
   int absBottom = 0;
+  // 1 while a paint was put off because no part of the control was in view;
+  // the control is drawn whole when it is next composed (Paint.h).
+  int paintDeferred = 0;
 
   // ---- Looking objects up ----
 
