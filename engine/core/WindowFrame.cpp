@@ -98,6 +98,34 @@ UniqueRgn windowShape(const HostWindow& host) noexcept {
   return UniqueRgn(CreateRectRgn(r.left, r.top, r.right, r.bottom));
 }
 
+// True when every pixel of `r` lies inside `region`.
+bool rectInside(HRGN region, const RECT& r) noexcept {
+  if (!region) return false;
+  UniqueRgn rest(CreateRectRgnIndirect(&r));
+  return rest && CombineRgn(rest.get(), rest.get(), region, RGN_DIFF) == NULLREGION;
+}
+
+// The shadow's nine-grid over the whole surface, seen only outside the window
+// shape (the caller clips to that). A cell that falls wholly inside the shape
+// would be clipped away to the last pixel, so it is not drawn at all: the
+// stretched centre alone would cover nearly the whole window in software.
+void drawShadowGrid(GpGraphics* g, GpImage* picture, int width, int height, const RectF& grid,
+                    HRGN shape) noexcept {
+  const auto cells = nineGridCells(static_cast<float>(imageWidth(picture)), static_cast<float>(imageHeight(picture)),
+                                   rectFromInts(0, 0, width, height), grid);
+  for (const NineGridCell& c : cells) {
+    if (c.dest.Width <= 0 || c.dest.Height <= 0 || c.source.Width <= 0 || c.source.Height <= 0) continue;
+    // One pixel of room on every side for the interpolation at the cell's edges.
+    const RECT reach{static_cast<int>(c.dest.X) - 1, static_cast<int>(c.dest.Y) - 1,
+                     static_cast<int>(c.dest.X + c.dest.Width) + 2, static_cast<int>(c.dest.Y + c.dest.Height) + 2};
+    if (rectInside(shape, reach)) continue;
+    // As the nine-grid draws its cells: whole pixels, no attributes at full opacity.
+    Gdiplus::DllExports::GdipDrawImageRectRect(g, picture, c.dest.X, c.dest.Y, c.dest.Width, c.dest.Height,
+                                               c.source.X, c.source.Y, c.source.Width, c.source.Height,
+                                               Gdiplus::UnitPixel, nullptr, nullptr, nullptr);
+  }
+}
+
 class SmoothingGuard {
  public:
   SmoothingGuard(GpGraphics* graphics, int mode) noexcept : graphics_(graphics), old_(smoothingMode(graphics)) {
@@ -273,7 +301,7 @@ void HostWindow::paintWindowFrame(Gdiplus::GpImage* picture, int color, int mode
         const Gdiplus::RectF whole(0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height));
         Gdiplus::DllExports::GdipCombineRegionRect(outside.get(), &whole, Gdiplus::CombineModeXor);
         setClipRegion(g, outside.get());
-        drawNineGrid(g, crop.get(), rectFromInts(0, 0, width, height), grid, 255, globals().imageAttributes);
+        drawShadowGrid(g, crop.get(), width, height, grid, shape.get());
         setClipRegion(g, shapePlus.get());
       }
     }
