@@ -16,6 +16,7 @@
 #include "engine/core/EngineGlobals.h"
 #include "engine/core/HostWindow.h"
 #include "engine/core/Messages.h"
+#include "engine/core/Surface.h"
 #include "engine/services/Atoms.h"
 #include "engine/services/Bytes.h"
 #include "engine/services/CallRoutine.h"
@@ -267,11 +268,24 @@ void HostWindow::paintWindowFrame(Gdiplus::GpImage* picture, int color, int mode
   const int alpha = layeredAlpha == kNotLayered ? 255 : layeredAlpha;
 
   resetClip(g);
-  clearGraphics(g, 0);
+  // Transparent everywhere, straight into the pixels: GDI+ would fill them one by one.
+  Gdiplus::DllExports::GdipFlush(g, Gdiplus::FlushIntentionSync);
+  if (!clearSurface(backBitmap)) clearGraphics(g, 0);
 
   UniqueRgn shape = windowShape(*this);
   gp::UniqueRegion shapePlus = regionFromHrgn(shape.get());
-  setClipRegion(g, shapePlus.get());
+  // A shape without rounded corners is one rectangle: clipped as such, GDI+
+  // keeps the same pixels without walking a region for every drawing.
+  RECT box{};
+  const bool rectangular = shape && GetRgnBox(shape.get(), &box) == SIMPLEREGION;
+  auto clipToShape = [&] {
+    if (rectangular) {
+      setClipRect(g, rectFOf(box));
+    } else {
+      setClipRegion(g, shapePlus.get());
+    }
+  };
+  clipToShape();
   clearGraphics(g, toArgb(backgroundColor, static_cast<uint32_t>(alpha)));
 
   if (shown) {
@@ -302,7 +316,7 @@ void HostWindow::paintWindowFrame(Gdiplus::GpImage* picture, int color, int mode
         Gdiplus::DllExports::GdipCombineRegionRect(outside.get(), &whole, Gdiplus::CombineModeXor);
         setClipRegion(g, outside.get());
         drawShadowGrid(g, crop.get(), width, height, grid, shape.get());
-        setClipRegion(g, shapePlus.get());
+        clipToShape();
       }
     }
   }
