@@ -286,7 +286,10 @@ void HostWindow::paintWindowFrame(Gdiplus::GpImage* picture, int color, int mode
     }
   };
   clipToShape();
-  clearGraphics(g, toArgb(backgroundColor, static_cast<uint32_t>(alpha)));
+  // An opaque colour is its own premultiplied pixel: a rectangle of it is
+  // written straight too.
+  const ArgbColor fill = toArgb(backgroundColor, static_cast<uint32_t>(alpha));
+  if (!(rectangular && alpha == 255 && fillSurface(backBitmap, box, fill))) clearGraphics(g, fill);
 
   if (shown) {
     const RectF dest = backgroundFillType == 0
@@ -342,7 +345,9 @@ void HostWindow::paintWindowFrame(Gdiplus::GpImage* picture, int color, int mode
   }
 
   Gdiplus::DllExports::GdipFlush(g, Gdiplus::FlushIntentionSync);
-  if (backgroundDC) BitBlt(backgroundDC, 0, 0, width, height, backDC, 0, 0, SRCCOPY);
+  if (backgroundDC && !copySurface(backBitmap, backgroundBitmap)) {
+    BitBlt(backgroundDC, 0, 0, width, height, backDC, 0, 0, SRCCOPY);
+  }
 
   if (mode == kFrameOnly) return;
   {
