@@ -306,6 +306,9 @@ struct Control {
   static void destroyChildList(ControlRef first) noexcept;
   // Removes the control from its container's child list (links both ways).
   void unlink() noexcept;
+  // A control made out of view has a 1 x 1 surface until it is first drawn:
+  // this gives it the surface of its size (nothing for any other control).
+  void makeDeferredSurface() noexcept;
 
  private:
   // The engine's bookkeeping of a message, one named step per message.

@@ -106,6 +106,7 @@ int beginPaint(ControlRef ref, PaintContext& context, RectF& rect, bool useRect,
     c->paintDeferred = 1;
     return 0;
   }
+  c->makeDeferredSurface();
   if (useRect) {
     c->dirty = rect;
   } else {

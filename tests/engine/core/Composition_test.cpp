@@ -264,6 +264,7 @@ TEST_F(CompositionTest, AControlOutOfViewIsDrawnOnceAndWholeWhenItFirstComesInto
   SolidControl* edge = window.make(width - 5, 100, 30, 20, kRed);
   EXPECT_EQ(inside->drawn, 0) << "drawn while no one could see it";
   EXPECT_EQ(inside->paintDeferred, 1);
+  EXPECT_EQ(engine::surfaceSize(inside->memBitmap).cx, 1) << "pixels held for a control no one sees";
   EXPECT_EQ(edge->drawn, 1) << "five pixels of it are in view";
   EXPECT_EQ(edge->paintDeferred, 0);
 
@@ -275,6 +276,7 @@ TEST_F(CompositionTest, AControlOutOfViewIsDrawnOnceAndWholeWhenItFirstComesInto
   page->left(0);
   EXPECT_EQ(inside->drawn, 1) << "drawn once, when the page came into view";
   EXPECT_EQ(inside->paintDeferred, 0);
+  EXPECT_EQ(engine::surfaceSize(inside->memBitmap).cx, 30);
   EXPECT_EQ(window.contentPixel(12, 12), kGreen) << "the picture of its latest state";
   EXPECT_EQ(window.contentPixel(39, 29), kGreen) << "drawn whole";
   inside->colour = kBlue;
