@@ -70,7 +70,9 @@ void endTransition(Control& c) noexcept {
 
 bool outOfView(const Control& c) noexcept {
   const HostWindow* host = c.hostWindow();
-  if (!host) return false;
+  // A control without an area has nothing to put off (and keeps the surface
+  // its one real side asks for).
+  if (!host || c.w <= 0 || c.h <= 0) return false;
   // Parent coordinates, cut by each ancestor's own rectangle on the way up.
   RECT r{c.x, c.y, c.right, c.bottom};
   for (const Control* p = Control::fromRef(c.parent); p; p = Control::fromRef(p->parent)) {
