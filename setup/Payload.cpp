@@ -120,7 +120,7 @@ intptr_t WINAPI onPaintBackground(HWND, Gdiplus::GpGraphics* graphics, intptr_t,
   // The payload is written once, during start-up: a later redraw (a new
   // size, a new theme) must not replace files the archiver may be reading.
   SetupState& s = state();
-  if (!s.payloadWritten) {
+  if (!s.payloadWritten && !s.payloadAfterFirstFrame) {
     s.payloadWritten = true;
     writePayload();
   }

@@ -9,6 +9,7 @@
 #include "engine/core/EngineStartup.h"
 #include "engine/core/EngineGlobals.h"
 #include "engine/core/HostWindow.h"
+#include "engine/core/Messages.h"
 #include "engine/core/PopupMenu.h"
 #include "engine/services/MemoryModule.h"
 #include "resources/ResourceIds.h"
@@ -81,10 +82,34 @@ BOOL CALLBACK matchWizard(HWND window, LPARAM param) noexcept {
   return TRUE;
 }
 
+void writePayloadOnce() noexcept {
+  SetupState& s = state();
+  if (s.payloadWritten) return;
+  s.payloadWritten = true;
+  writePayload();
+}
+
+bool isInput(UINT message) noexcept {
+  return (message >= WM_KEYFIRST && message <= WM_KEYLAST) || (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST);
+}
+
 LRESULT CALLBACK wizardWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
   const WNDPROC next = engineWindowProc;
   SetupState& s = state();
+  // Whatever the user does acts on a written payload: a key or a click that
+  // comes before the first frame was shown finds it on disk too. A wizard
+  // closed before then never needs it.
+  if (isInput(message)) writePayloadOnce();
+  if (message == WM_CLOSE) s.payloadWritten = true;
   switch (message) {
+    case engine::XM_TRANSITIONFRAME: {
+      // The payload is written as soon as the first visible frame of the
+      // opening effect is on the screen, not before it: the user sees the
+      // wizard without waiting for the disk.
+      const LRESULT shown = next ? CallWindowProcW(next, window, message, wParam, lParam) : 0;
+      if (wParam > 0) writePayloadOnce();
+      return shown;
+    }
     case WM_CLOSE:
       // Alt+F4 and the taskbar arrive here as WM_SYSCOMMAND SC_CLOSE turned
       // into WM_CLOSE. The archiver may be writing into the install folder:
@@ -206,8 +231,11 @@ int attachWizardWindow(engine::HostWindow& host, HWND window) noexcept {
   options.captionButtons = engine::Caption::Title;
   options.alpha = 255;
   options.fillType = 0;
+  // The 8-pixel band for the drop shadow on every side. Given to the attach,
+  // the frame is painted once, with these margins: set afterwards, they
+  // would paint it a second time.
+  options.margins = RECT{8, 8, -8, -8};
   if (!host.attachWindow(window, options)) return 0;
-  host.setMargins(8, 8, -8, -8, true);
   intptr_t closeEffect[8] = {};
   std::copy_n(kWindowEffect, 8, closeEffect);
   host.setCloseAnimation(closeEffect);
@@ -284,10 +312,14 @@ int startSetup() noexcept {
   s.hostWindowHandle = engine::createHostWindow(window);
 
   if (s.hostWindow) s.hostWindow->setBackgroundPainter(reinterpret_cast<const void*>(&onPaintBackground), 0);
+  s.payloadAfterFirstFrame = true;
   if (s.hostWindow && attachWizardWindow(*s.hostWindow, s.hostWindowHandle)) {
     watchWizardWindow(s.hostWindowHandle);
     buildWizard();
     s.hostWindow->showWindowAnimated(kWindowEffect, std::size(kWindowEffect));
+    // An effect that showed no frame (the window closed at once, or no
+    // effect could be played) still leaves the payload written.
+    if (IsWindow(s.hostWindowHandle)) writePayloadOnce();
   } else {
     ShowWindow(s.hostWindowHandle, SW_SHOWNORMAL);
   }

@@ -241,7 +241,10 @@ void Edit::paint(uint32_t stateBits) noexcept {
   painting = true;
   PaintContext context;
   RectF area;
-  beginPaint(ref, context, area, false);
+  if (!beginPaint(ref, context, area, false)) {
+    painting = false;
+    return;
+  }
   if (borderStyleValue == BorderStyle::None && backColorValue == 0) {
     drawSkinImage(context.theme, kSkinElement, graphics, context.whole,
                   (state & ControlState::Focused) ? ControlState::Focused : stateBits);

@@ -157,6 +157,13 @@ void composeWholeList(HDC hdc, const RECT& area, int originX, int originY, Contr
     RECT part{};
     const RECT bounds = boundsOf(*c);
     if (!(c->state & ControlState::Hidden) && IntersectRect(&part, &bounds, &area)) {
+      if (c->paintDeferred && !outOfView(*c)) {
+        paintDeferredControl(current);
+        if (!(c = Control::fromRef(current))) {
+          current = next;
+          continue;
+        }
+      }
       if (repaintValue) {
         dispatchToControl(current, XM_REPAINT, static_cast<WPARAM>(repaintValue), static_cast<LPARAM>(repaintParam));
         c = Control::fromRef(current);
@@ -228,7 +235,12 @@ void composeChildren(HDC hdc, const RECT& area, int originX, int originY, Contro
     const ControlRef next = c->nextSibling;
     RECT part{};
     const RECT bounds = boundsOf(*c);
-    if (!(c->state & ControlState::Hidden) && IntersectRect(&part, &bounds, &area)) {
+    if (!(c->state & ControlState::Hidden) && IntersectRect(&part, &bounds, &area) && c->paintDeferred &&
+        !outOfView(*c)) {
+      paintDeferredControl(current);
+      c = Control::fromRef(current);
+    }
+    if (c && !(c->state & ControlState::Hidden) && IntersectRect(&part, &bounds, &area)) {
       bool dimmed = false;
       const int alpha = opacityOf(*c, false, dimmed);
       if (!dimmed && (c->state & ControlState::Transition) && c->transitionFrameIndex != c->transitionFrameCount) {

@@ -168,6 +168,11 @@ void Control::attachToParent(ControlRef hostRef, int type, int width, int height
 
   if (type == kPageType) {
     makeSurface(1, 1, textRenderingHint);
+  } else if (outOfView(*this)) {
+    // Its pixels are made when it first comes into view (Paint.h): a page
+    // that is never shown costs no surfaces.
+    makeSurface(1, 1, textRenderingHint);
+    paintDeferred = 1;
   } else {
     makeSurface(width, height, textRenderingHint);
   }
@@ -191,6 +196,13 @@ void Control::makeSurface(int width, int height, int textRenderingHint) noexcept
   bits = surface.bits();
   surface.release(memDC, memBitmap);
   graphics.reset(g.release());
+}
+
+void Control::makeDeferredSurface() noexcept {
+  if (typeNumber == kPageType || (w <= 1 && h <= 1)) return;
+  const SIZE size = surfaceSize(memBitmap);
+  if (size.cx != 1 || size.cy != 1) return;
+  makeSurface(w, h, currentTextRenderingHint(graphics));
 }
 
 // ---- Destruction ----

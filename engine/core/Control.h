@@ -194,6 +194,9 @@ struct Control {
   int absTop = 0;
   int absRight = 0;
   int absBottom = 0;
+  // 1 while a paint was put off because no part of the control was in view;
+  // the control is drawn whole when it is next composed (Paint.h).
+  int paintDeferred = 0;
 
   // ---- Looking objects up ----
 
@@ -303,6 +306,9 @@ struct Control {
   static void destroyChildList(ControlRef first) noexcept;
   // Removes the control from its container's child list (links both ways).
   void unlink() noexcept;
+  // A control made out of view has a 1 x 1 surface until it is first drawn:
+  // this gives it the surface of its size (nothing for any other control).
+  void makeDeferredSurface() noexcept;
 
  private:
   // The engine's bookkeeping of a message, one named step per message.

@@ -219,6 +219,12 @@ int HostWindow::attachWindow(HWND window, const AttachOptions& options) noexcept
   static const std::vector<uint32_t> kNoColors;
   applyTheme(owner ? owner->windowTheme : 0, options.themePackage, options.themePassword,
              options.borderColors ? *options.borderColors : kNoColors, false);
+  if (options.margins) {
+    const RECT& m = *options.margins;
+    contentMargins = m;
+    contentRect = {m.left, m.top, clientSize.cx + m.right, clientSize.cy + m.bottom};
+    buildRegions();
+  }
 
   detached = 0;
   oldWndProc = reinterpret_cast<WNDPROC>(

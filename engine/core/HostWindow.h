@@ -66,6 +66,11 @@ struct AttachOptions {
   const std::vector<uint32_t>* borderColors = nullptr;  // ArgbColor list
   std::optional<int> cornerDiameter;
   std::optional<int> movable;
+  // Content margins (left, top, right, bottom) that replace the theme's
+  // before the frame is painted, so that a window with margins of its own
+  // paints its frame once instead of once for the theme's and again for
+  // its own.
+  std::optional<RECT> margins;
 };
 
 // The notification icon's tip: 128 bytes, 63 UTF-16 characters and a 0.

@@ -68,9 +68,47 @@ void endTransition(Control& c) noexcept {
 
 }  // namespace
 
+bool outOfView(const Control& c) noexcept {
+  const HostWindow* host = c.hostWindow();
+  // A control without an area has nothing to put off (and keeps the surface
+  // its one real side asks for).
+  if (!host || c.w <= 0 || c.h <= 0) return false;
+  // Parent coordinates, cut by each ancestor's own rectangle on the way up.
+  RECT r{c.x, c.y, c.right, c.bottom};
+  for (const Control* p = Control::fromRef(c.parent); p; p = Control::fromRef(p->parent)) {
+    const RECT inside{0, 0, p->w, p->h};
+    if (!IntersectRect(&r, &r, &inside)) return true;
+    OffsetRect(&r, p->x, p->y);
+  }
+  OffsetRect(&r, host->contentMargins.left, host->contentMargins.top);
+  RECT shown{};
+  return !IntersectRect(&shown, &r, &host->contentRect);
+}
+
+void paintDeferredControl(ControlRef ref) noexcept {
+  Control* c = Control::fromRef(ref);
+  if (!c || !c->paintDeferred) return;
+  c->paintDeferred = 0;
+  c->dirty = rectFromInts(0, 0, c->w, c->h);
+  // No transition and no push of its own: there is no older picture to fade
+  // from, and the composition under way shows the new one.
+  const int savedRedraw = c->redrawFlag;
+  c->redrawFlag = 0;
+  c->processMessage(WM_PAINT, 0, 0);
+  if ((c = Control::fromRef(ref)) != nullptr) c->redrawFlag = savedRedraw;
+}
+
 int beginPaint(ControlRef ref, PaintContext& context, RectF& rect, bool useRect, std::optional<bool> clear) noexcept {
   Control* c = Control::fromRef(ref);
   if (!c) return 0;
+  // What cannot be seen is drawn when it comes into view, once, as a whole:
+  // the pages of a wizard that wait beside the window cost nothing until
+  // they slide in.
+  if (outOfView(*c)) {
+    c->paintDeferred = 1;
+    return 0;
+  }
+  c->makeDeferredSurface();
   if (useRect) {
     c->dirty = rect;
   } else {

@@ -17,6 +17,8 @@ class GpGraphics;
 
 namespace engine {
 
+struct Control;
+
 struct PaintContext {
   HWND hostHandle = nullptr;
   ControlRef hostRef = 0;
@@ -46,10 +48,21 @@ struct TransitionFrame {
   int originY = 0;
 };
 
+// True when no part of the control can reach the window: it lies outside the
+// window's content rectangle or outside one of its ancestors (a page moved
+// out of view, say).
+[[nodiscard]] bool outOfView(const Control& c) noexcept;
+
+// Draws a control whose paint was put off, as a whole, into its surface
+// only: the caller is composing the window and blends the surface itself.
+void paintDeferredControl(ControlRef ref) noexcept;
+
 // Fills `context` for drawing the control. With `useRect` the given rectangle
 // becomes the control's dirty rectangle, otherwise `rect` receives the dirty
 // rectangle. Clips the control's Graphics to it and, unless `clear` is false,
-// clears it to transparent. Returns 1 (0 for a reference that is not live).
+// clears it to transparent. Returns 1; 0 for a reference that is not live,
+// and 0 for a control out of view, whose drawing waits until it is composed
+// (the class then draws nothing now).
 int beginPaint(ControlRef ref, PaintContext& context, RectF& rect, bool useRect,
                std::optional<bool> clear = std::nullopt) noexcept;
 // Ends drawing: the changed rectangle is composed into the window and shown,

@@ -4,6 +4,7 @@
 #include <gdiplus.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -79,6 +80,50 @@ bool clearSurface(HBITMAP bitmap) noexcept {
   GdiFlush();  // pending GDI drawing must not land after the clear
   std::memset(section.dsBm.bmBits, 0,
               static_cast<size_t>(section.dsBm.bmWidthBytes) * static_cast<size_t>(std::abs(section.dsBm.bmHeight)));
+  return true;
+}
+
+namespace {
+
+// The pixels of a 32-bit top-down DIB section, or nothing.
+struct Pixels {
+  uint32_t* bits = nullptr;
+  int width = 0;
+  int height = 0;
+};
+
+Pixels pixelsOf(HBITMAP bitmap) noexcept {
+  DIBSECTION section{};
+  if (!bitmap || GetObjectW(bitmap, sizeof section, &section) != sizeof section || !section.dsBm.bmBits ||
+      section.dsBm.bmBitsPixel != 32 || section.dsBmih.biHeight >= 0) {
+    return {};
+  }
+  return {static_cast<uint32_t*>(section.dsBm.bmBits), section.dsBm.bmWidth, std::abs(section.dsBm.bmHeight)};
+}
+
+}  // namespace
+
+bool fillSurface(HBITMAP bitmap, const RECT& area, uint32_t pixel) noexcept {
+  const Pixels p = pixelsOf(bitmap);
+  if (!p.bits) return false;
+  RECT r{};
+  const RECT whole{0, 0, p.width, p.height};
+  if (!IntersectRect(&r, &area, &whole)) return true;
+  GdiFlush();  // pending GDI drawing must not land after the fill
+  for (int y = r.top; y < r.bottom; ++y) {
+    uint32_t* row = p.bits + static_cast<size_t>(y) * static_cast<size_t>(p.width);
+    std::fill(row + r.left, row + r.right, pixel);
+  }
+  return true;
+}
+
+bool copySurface(HBITMAP from, HBITMAP to) noexcept {
+  const Pixels source = pixelsOf(from);
+  const Pixels target = pixelsOf(to);
+  if (!source.bits || !target.bits || source.width != target.width || source.height != target.height) return false;
+  GdiFlush();
+  std::memcpy(target.bits, source.bits,
+              static_cast<size_t>(source.width) * static_cast<size_t>(source.height) * sizeof(uint32_t));
   return true;
 }
 

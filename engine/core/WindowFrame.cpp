@@ -16,6 +16,7 @@
 #include "engine/core/EngineGlobals.h"
 #include "engine/core/HostWindow.h"
 #include "engine/core/Messages.h"
+#include "engine/core/Surface.h"
 #include "engine/services/Atoms.h"
 #include "engine/services/Bytes.h"
 #include "engine/services/CallRoutine.h"
@@ -96,6 +97,34 @@ UniqueRgn windowShape(const HostWindow& host) noexcept {
         CreateRoundRectRgn(r.left, r.top, r.right + 1, r.bottom + 1, host.cornerDiameter, host.cornerDiameter));
   }
   return UniqueRgn(CreateRectRgn(r.left, r.top, r.right, r.bottom));
+}
+
+// True when every pixel of `r` lies inside `region`.
+bool rectInside(HRGN region, const RECT& r) noexcept {
+  if (!region) return false;
+  UniqueRgn rest(CreateRectRgnIndirect(&r));
+  return rest && CombineRgn(rest.get(), rest.get(), region, RGN_DIFF) == NULLREGION;
+}
+
+// The shadow's nine-grid over the whole surface, seen only outside the window
+// shape (the caller clips to that). A cell that falls wholly inside the shape
+// would be clipped away to the last pixel, so it is not drawn at all: the
+// stretched centre alone would cover nearly the whole window in software.
+void drawShadowGrid(GpGraphics* g, GpImage* picture, int width, int height, const RectF& grid,
+                    HRGN shape) noexcept {
+  const auto cells = nineGridCells(static_cast<float>(imageWidth(picture)), static_cast<float>(imageHeight(picture)),
+                                   rectFromInts(0, 0, width, height), grid);
+  for (const NineGridCell& c : cells) {
+    if (c.dest.Width <= 0 || c.dest.Height <= 0 || c.source.Width <= 0 || c.source.Height <= 0) continue;
+    // One pixel of room on every side for the interpolation at the cell's edges.
+    const RECT reach{static_cast<int>(c.dest.X) - 1, static_cast<int>(c.dest.Y) - 1,
+                     static_cast<int>(c.dest.X + c.dest.Width) + 2, static_cast<int>(c.dest.Y + c.dest.Height) + 2};
+    if (rectInside(shape, reach)) continue;
+    // As the nine-grid draws its cells: whole pixels, no attributes at full opacity.
+    Gdiplus::DllExports::GdipDrawImageRectRect(g, picture, c.dest.X, c.dest.Y, c.dest.Width, c.dest.Height,
+                                               c.source.X, c.source.Y, c.source.Width, c.source.Height,
+                                               Gdiplus::UnitPixel, nullptr, nullptr, nullptr);
+  }
 }
 
 class SmoothingGuard {
@@ -239,12 +268,28 @@ void HostWindow::paintWindowFrame(Gdiplus::GpImage* picture, int color, int mode
   const int alpha = layeredAlpha == kNotLayered ? 255 : layeredAlpha;
 
   resetClip(g);
-  clearGraphics(g, 0);
+  // Transparent everywhere, straight into the pixels: GDI+ would fill them one by one.
+  Gdiplus::DllExports::GdipFlush(g, Gdiplus::FlushIntentionSync);
+  if (!clearSurface(backBitmap)) clearGraphics(g, 0);
 
   UniqueRgn shape = windowShape(*this);
   gp::UniqueRegion shapePlus = regionFromHrgn(shape.get());
-  setClipRegion(g, shapePlus.get());
-  clearGraphics(g, toArgb(backgroundColor, static_cast<uint32_t>(alpha)));
+  // A shape without rounded corners is one rectangle: clipped as such, GDI+
+  // keeps the same pixels without walking a region for every drawing.
+  RECT box{};
+  const bool rectangular = shape && GetRgnBox(shape.get(), &box) == SIMPLEREGION;
+  auto clipToShape = [&] {
+    if (rectangular) {
+      setClipRect(g, rectFOf(box));
+    } else {
+      setClipRegion(g, shapePlus.get());
+    }
+  };
+  clipToShape();
+  // An opaque colour is its own premultiplied pixel: a rectangle of it is
+  // written straight too.
+  const ArgbColor fill = toArgb(backgroundColor, static_cast<uint32_t>(alpha));
+  if (!(rectangular && alpha == 255 && fillSurface(backBitmap, box, fill))) clearGraphics(g, fill);
 
   if (shown) {
     const RectF dest = backgroundFillType == 0
@@ -273,8 +318,8 @@ void HostWindow::paintWindowFrame(Gdiplus::GpImage* picture, int color, int mode
         const Gdiplus::RectF whole(0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height));
         Gdiplus::DllExports::GdipCombineRegionRect(outside.get(), &whole, Gdiplus::CombineModeXor);
         setClipRegion(g, outside.get());
-        drawNineGrid(g, crop.get(), rectFromInts(0, 0, width, height), grid, 255, globals().imageAttributes);
-        setClipRegion(g, shapePlus.get());
+        drawShadowGrid(g, crop.get(), width, height, grid, shape.get());
+        clipToShape();
       }
     }
   }
@@ -300,7 +345,9 @@ void HostWindow::paintWindowFrame(Gdiplus::GpImage* picture, int color, int mode
   }
 
   Gdiplus::DllExports::GdipFlush(g, Gdiplus::FlushIntentionSync);
-  if (backgroundDC) BitBlt(backgroundDC, 0, 0, width, height, backDC, 0, 0, SRCCOPY);
+  if (backgroundDC && !copySurface(backBitmap, backgroundBitmap)) {
+    BitBlt(backgroundDC, 0, 0, width, height, backDC, 0, 0, SRCCOPY);
+  }
 
   if (mode == kFrameOnly) return;
   {

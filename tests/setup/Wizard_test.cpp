@@ -213,6 +213,31 @@ TEST(Wizard, SlidesPagesAndANewerSlideEndsTheOlderOne) {
   EXPECT_EQ(leftOf(s.pages[2]), 700);
 }
 
+TEST(Wizard, PagesBesideTheWindowAreDrawnOnlyWhenTheySlideIn) {
+  WizardWindow w;
+  const setup::SetupState& s = state();
+  auto deferred = [](engine::ControlRef ref) {
+    Control* c = Control::fromRef(ref);
+    return c ? c->paintDeferred : -1;
+  };
+  EXPECT_EQ(deferred(s.pictures[setup::kWelcomeLogo]), 0);
+  EXPECT_EQ(deferred(s.roundButtons[setup::kQuickInstallButton]), 0);
+  const engine::ControlRef custom[] = {s.pictures[setup::kCustomLogo], s.folderEdits[setup::kInstallFolder],
+                                       s.labels[setup::kGameCaption], s.roundButtons[setup::kStartInstallButton]};
+  const engine::ControlRef later[] = {s.pictures[setup::kProgressLogo], s.progressBar, s.labels[setup::kProgressText],
+                                      s.pictures[setup::kFinishPicture], s.roundButtons[setup::kExperienceNowButton]};
+  for (const engine::ControlRef ref : custom) EXPECT_EQ(deferred(ref), 1);
+  for (const engine::ControlRef ref : later) EXPECT_EQ(deferred(ref), 1);
+
+  w.host->ready = 1;  // as once the window is shown
+  setup::onCustomInstallClicked();
+  pumpUntilStill(s.pages[0]);
+  for (const engine::ControlRef ref : custom) EXPECT_EQ(deferred(ref), 0);
+  for (const engine::ControlRef ref : later) EXPECT_EQ(deferred(ref), 1) << "a page that never came into view";
+  // The start button's blue reached the window: drawn before it was composed.
+  EXPECT_EQ(w.host->composedColorAt(8 + 590 + 16, 8 + 440 + 15), RGB(0, 175, 249));
+}
+
 std::wstring chosenFolder;
 std::string lastTitle;
 std::string lastInitial;

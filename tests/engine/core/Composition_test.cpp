@@ -39,6 +39,7 @@ struct SolidControl : Control {
   std::vector<UINT> seen;
   std::vector<std::pair<WPARAM, LPARAM>> repaints;
   engine::TransitionFrame lastFrame;
+  int drawn = 0;  // paints that reached the surface
 
   [[nodiscard]] int count(UINT message) const {
     int n = 0;
@@ -56,6 +57,7 @@ LRESULT solidHandle(HWND, ControlRef ref, UINT message, WPARAM wParam, LPARAM lP
     engine::PaintContext context;
     engine::RectF rect;
     if (engine::beginPaint(ref, context, rect, false)) {
+      ++c->drawn;
       engine::fillRect(context.graphics, context.whole, c->colour);
       engine::endPaint(ref, context);
     }
@@ -250,6 +252,46 @@ TEST_F(CompositionTest, APageShowsItsChildrenButNothingOfItsOwn) {
   EXPECT_EQ(window.contentPixel(35, 35), kRed);   // the child, placed in the page
   EXPECT_EQ(window.contentPixel(60, 60), kWhite);  // the page itself draws nothing
   EXPECT_EQ(window.contentPixel(20, 20), kWhite) << "the page's 1 x 1 surface leaked into the window";
+}
+
+TEST_F(CompositionTest, AControlOutOfViewIsDrawnOnceAndWholeWhenItFirstComesIntoView) {
+  Window window;
+  const RECT& content = window.host().contentRect;
+  const int width = content.right - content.left;
+  // A page waiting just beside the view, as the later pages of a wizard do.
+  SolidControl* page = window.make(width, 0, 100, 80, kBlue, {}, kPageType);
+  SolidControl* inside = window.make(page->ref, 10, 10, 30, 20, kRed);
+  SolidControl* edge = window.make(width - 5, 100, 30, 20, kRed);
+  EXPECT_EQ(inside->drawn, 0) << "drawn while no one could see it";
+  EXPECT_EQ(inside->paintDeferred, 1);
+  EXPECT_EQ(engine::surfaceSize(inside->memBitmap).cx, 1) << "pixels held for a control no one sees";
+  EXPECT_EQ(edge->drawn, 1) << "five pixels of it are in view";
+  EXPECT_EQ(edge->paintDeferred, 0);
+
+  inside->colour = kGreen;
+  inside->redraw();
+  inside->redraw();
+  EXPECT_EQ(inside->drawn, 0);
+
+  page->left(0);
+  EXPECT_EQ(inside->drawn, 1) << "drawn once, when the page came into view";
+  EXPECT_EQ(inside->paintDeferred, 0);
+  EXPECT_EQ(engine::surfaceSize(inside->memBitmap).cx, 30);
+  EXPECT_EQ(window.contentPixel(12, 12), kGreen) << "the picture of its latest state";
+  EXPECT_EQ(window.contentPixel(39, 29), kGreen) << "drawn whole";
+  inside->colour = kBlue;
+  inside->redraw();
+  EXPECT_EQ(inside->drawn, 2) << "in view it draws at every change again";
+  EXPECT_EQ(window.contentPixel(12, 12), kBlue);
+
+  // Moved out again, it keeps its picture and draws the next change when it is back.
+  page->left(width);
+  inside->colour = kRed;
+  inside->redraw();
+  EXPECT_EQ(inside->drawn, 2);
+  page->left(0);
+  EXPECT_EQ(inside->drawn, 3);
+  EXPECT_EQ(window.contentPixel(12, 12), kRed);
 }
 
 TEST_F(CompositionTest, FocusFrameIsADashedDarkBorderOfTheFocusFrameControl) {

@@ -479,3 +479,32 @@ TEST(WindowFrame, BackgroundPainterRunsInsideTheWindowShapeBeforeTheBorders) {
   EXPECT_EQ(painted.width, kWidth);
   EXPECT_EQ(painted.height, kHeight);
 }
+
+TEST(WindowFrame, MarginsGivenToTheAttachPaintTheFrameOnceAsSettingThemAfterwardsWould) {
+  for (const int corner : {0, 6}) {
+    SCOPED_TRACE(corner);
+    engine::AttachOptions options = layeredWhite();
+    options.cornerDiameter = corner;
+    painted = {};
+    FrameHost later(options, kWidth, kHeight, nullptr, [](HostWindow& h) {
+      h.setBackgroundPainter(reinterpret_cast<const void*>(&painterWithoutValue), 0);
+    });
+    later.host->setMargins(8, 8, -8, -8, true);
+    EXPECT_EQ(painted.calls, 2) << "set afterwards, the margins paint the frame again";
+
+    options.margins = RECT{8, 8, -8, -8};
+    painted = {};
+    FrameHost given(options, kWidth, kHeight, nullptr, [](HostWindow& h) {
+      h.setBackgroundPainter(reinterpret_cast<const void*>(&painterWithoutValue), 0);
+    });
+    EXPECT_EQ(painted.calls, 1);
+    EXPECT_EQ(given.host->contentRect.left, 8);
+    EXPECT_EQ(given.host->contentRect.right, kWidth - 8);
+    EXPECT_EQ(given.host->contentRect.bottom, kHeight - 8);
+    int differing = 0;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) differing += given.at(x, y).value != later.at(x, y).value ? 1 : 0;
+    }
+    EXPECT_EQ(differing, 0) << "the frame differs from the one painted for margins set afterwards";
+  }
+}
