@@ -89,8 +89,11 @@ void writePayloadOnce() noexcept {
   writePayload();
 }
 
+// What acts for the user: keys, the pointer, and messages routed to a
+// control, which is how a screen reader's default action presses a button.
 bool isInput(UINT message) noexcept {
-  return (message >= WM_KEYFIRST && message <= WM_KEYLAST) || (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST);
+  return (message >= WM_KEYFIRST && message <= WM_KEYLAST) ||
+         (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) || message == engine::XM_ROUTE;
 }
 
 LRESULT CALLBACK wizardWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept {

@@ -2,12 +2,14 @@
 
 #include <objidl.h>  // gdiplus.h needs it under WIN32_LEAN_AND_MEAN
 #include <gdiplus.h>
+#include <oleacc.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
+#include "engine/core/Accessible.h"
 #include "engine/core/EngineGlobals.h"
 #include "engine/core/EngineStartup.h"
 #include "engine/core/HostWindow.h"
@@ -694,7 +696,32 @@ int accessKeyOf(const std::string& text) noexcept {
   return 0;
 }
 
-LRESULT handleMenuItem(HWND hwnd, ControlRef ref, UINT message, WPARAM, LPARAM) noexcept {
+// What a screen reader hears of a row: a menu item named by its text, or a
+// separator; checked, or opening a submenu; the row the keys are on is the
+// hot one.
+LRESULT describeMenuItem(HWND hwnd, const MenuItem& item, AccessibleFacts* facts) noexcept {
+  if (!facts || !item.record) return 0;
+  const MenuItemRecord& r = *item.record;
+  if (r.kind == MenuItemKind::Separator) {
+    facts->role = ROLE_SYSTEM_SEPARATOR;
+    return 1;
+  }
+  facts->role = ROLE_SYSTEM_MENUITEM;
+  if (!r.text.empty()) facts->name = r.text.wide();
+  if (r.state & MenuItemState::Checked) facts->states |= STATE_SYSTEM_CHECKED;
+  const MenuWindow* w = menuWindowOf(hwnd);
+  if (w && w->current == item.ref) facts->states |= STATE_SYSTEM_HOTTRACKED;
+  if (r.opensSubmenu()) {
+    facts->states |= STATE_SYSTEM_HASPOPUP;
+    facts->defaultAction = L"打开";
+  } else {
+    facts->defaultAction = L"执行";
+  }
+  facts->takesEnter = true;
+  return 1;
+}
+
+LRESULT handleMenuItem(HWND hwnd, ControlRef ref, UINT message, WPARAM wParam, LPARAM) noexcept {
   MenuItem* item = MenuItem::fromRef(ref);
   if (!item) return 0;
   switch (message) {
@@ -741,6 +768,8 @@ LRESULT handleMenuItem(HWND hwnd, ControlRef ref, UINT message, WPARAM, LPARAM) 
     case XM_CLICK:
       clickItem(*item);
       return 0;
+    case XM_ACCESSIBLE:
+      return describeMenuItem(hwnd, *item, reinterpret_cast<AccessibleFacts*>(wParam));
     default:
       return 0;
   }

@@ -10,6 +10,7 @@
 #include "engine/core/PopupMenu.h"
 #include "engine/services/Fonts.h"
 #include "engine/services/HelperLibrary.h"
+#include "tests/engine/core/AccessibleTestSupport.h"
 #include "tests/engine/core/CoreTestSupport.h"
 
 using namespace engine;
@@ -156,6 +157,7 @@ struct OpenScript {
   HWND parentSub = nullptr;
   ControlRef parentActive = 0;
   HWND root = nullptr;
+  std::vector<accessible_test::Child> accessible;  // the window's children as a screen reader reads them
 
   static void opened(intptr_t* value, HWND hwnd, intptr_t topLevel) {
     auto* s = reinterpret_cast<OpenScript*>(*value);
@@ -174,6 +176,7 @@ struct OpenScript {
       s->parentSub = static_cast<HWND>(GetPropA(owner, kMenuSubProperty));
       s->parentActive = reinterpret_cast<ControlRef>(GetPropA(owner, kMenuActiveProperty));
     }
+    s->accessible = accessible_test::childrenOf(accessible_test::accessibleOf(hwnd).Get());
     for (WPARAM key : s->keys) PostMessageW(hwnd, WM_KEYDOWN, key, 0);
   }
   void attachTo(PopupMenu& menu) {
@@ -204,6 +207,7 @@ const core_test::Seen* commandSeen(const RecordingControl& c) {
 }
 
 TEST_F(MenuWindows, AMenuFromAControlShowsItsRowsAndDeliversTheChosenCommand) {
+  const accessible_test::ComScope com;
   MenuHolder menu;
   menu.add("Open", 0, MenuItemKind::Command, 101);
   menu.add("", 0, MenuItemKind::Separator);
@@ -241,6 +245,25 @@ TEST_F(MenuWindows, AMenuFromAControlShowsItsRowsAndDeliversTheChosenCommand) {
   EXPECT_EQ(script.windowRect.top, 150);
   const int width = script.windowRect.right - script.windowRect.left;
   EXPECT_EQ(script.rows[0].right - script.rows[0].left, width - 5 - 9 - 2);
+
+  // A screen reader reads the shown rows: the hidden one is not there, the
+  // disabled one is unavailable.
+  struct Read {
+    long role;
+    const wchar_t* name;
+    long unavailable;
+  };
+  const Read read[] = {{ROLE_SYSTEM_MENUITEM, L"Open", 0},
+                       {ROLE_SYSTEM_SEPARATOR, L"", 0},
+                       {ROLE_SYSTEM_MENUITEM, L"Disabled", STATE_SYSTEM_UNAVAILABLE},
+                       {ROLE_SYSTEM_MENUITEM, L"Save as", 0}};
+  ASSERT_EQ(script.accessible.size(), std::size(read));
+  for (size_t i = 0; i < std::size(read); ++i) {
+    EXPECT_EQ(script.accessible[i].role, read[i].role) << i;
+    EXPECT_EQ(script.accessible[i].name, read[i].name) << i;
+    EXPECT_EQ(script.accessible[i].states & STATE_SYSTEM_UNAVAILABLE, read[i].unavailable) << i;
+  }
+  EXPECT_EQ(script.accessible[0].action, L"执行");
 
   const core_test::Seen* command = commandSeen(*target_);
   ASSERT_NE(command, nullptr);
