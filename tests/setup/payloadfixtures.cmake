@@ -18,6 +18,9 @@ set(TAMILO_TEST_Wizard_test_SOURCES ${CMAKE_BINARY_DIR}/embedded.rc)
 set(TAMILO_TEST_Wizard_test_DEPENDS embedded_resources)
 set(TAMILO_TEST_Wizard_test_LIBS gdiplus)
 cmake_language(DEFER CALL set_tests_properties setup_Wizard_test PROPERTIES RESOURCE_LOCK tamilo_registry)
+# The accessibility test builds the same pages: the custom-install link is
+# there only while no installation is on the machine.
+cmake_language(DEFER CALL set_tests_properties setup_WizardAccessibility_test PROPERTIES RESOURCE_LOCK tamilo_registry)
 
 # The end-to-end tests run dist/<arch>/TamiloSetup.exe and install for real.
 # The hardening runs plant copies of the genuine archiver and archive.
