@@ -21,6 +21,7 @@
 #include "engine/core/Input.h"
 #include "engine/core/Messages.h"
 #include "engine/services/DllSearch.h"
+#include "engine/services/SrwLocks.h"
 #include "engine/services/TextConvert.h"
 
 namespace engine {
@@ -73,17 +74,6 @@ ChildIds& childIds() noexcept {
   static ChildIds table;
   return table;
 }
-
-class ExclusiveLock {
- public:
-  explicit ExclusiveLock(SRWLOCK& lock) noexcept : lock_(lock) { AcquireSRWLockExclusive(&lock_); }
-  ~ExclusiveLock() { ReleaseSRWLockExclusive(&lock_); }
-  ExclusiveLock(const ExclusiveLock&) = delete;
-  ExclusiveLock& operator=(const ExclusiveLock&) = delete;
-
- private:
-  SRWLOCK& lock_;
-};
 
 ControlRef controlOfChildId(long id) noexcept {
   ChildIds& table = childIds();
@@ -160,6 +150,9 @@ AccessibleFacts classFacts(ControlRef control) noexcept {
     }
   }
   facts.name = withoutAccessMarks(facts.name);
+  // Text that shows nothing tells nothing (an empty caption title, a label
+  // the program fills later): it is left out rather than read as a blank.
+  if (facts.role == ROLE_SYSTEM_STATICTEXT && facts.name.empty()) facts.role = 0;
   return facts;
 }
 

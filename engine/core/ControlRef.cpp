@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "engine/services/SrwLocks.h"
+
 namespace engine {
 namespace {
 
@@ -35,28 +37,6 @@ SlotBlock& slotBlock() noexcept {
   static SlotBlock block;
   return block;
 }
-
-class SharedLock {
- public:
-  explicit SharedLock(SRWLOCK& lock) noexcept : lock_(lock) { AcquireSRWLockShared(&lock_); }
-  ~SharedLock() { ReleaseSRWLockShared(&lock_); }
-  SharedLock(const SharedLock&) = delete;
-  SharedLock& operator=(const SharedLock&) = delete;
-
- private:
-  SRWLOCK& lock_;
-};
-
-class ExclusiveLock {
- public:
-  explicit ExclusiveLock(SRWLOCK& lock) noexcept : lock_(lock) { AcquireSRWLockExclusive(&lock_); }
-  ~ExclusiveLock() { ReleaseSRWLockExclusive(&lock_); }
-  ExclusiveLock(const ExclusiveLock&) = delete;
-  ExclusiveLock& operator=(const ExclusiveLock&) = delete;
-
- private:
-  SRWLOCK& lock_;
-};
 
 // The slot `ref` is the address of; nullptr for any other value. Under the lock.
 Slot* slotOf(SlotBlock& block, ControlRef ref) noexcept {

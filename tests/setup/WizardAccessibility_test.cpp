@@ -22,12 +22,14 @@
 #include "setup/Wizard.h"
 #include "tests/engine/controls/ControlsTestSupport.h"
 #include "tests/engine/core/AccessibleTestSupport.h"
+#include "tests/setup/WizardPagesSupport.h"
 
 namespace {
 
 using accessible_test::Child;
 using engine::Control;
 using setup::state;
+using wizard_test::leftOf;
 
 ::testing::Environment* const kEnvironment =
     ::testing::AddGlobalTestEnvironment(new controls_test::ControlsEnvironment);
@@ -96,22 +98,10 @@ struct WizardWindow {
   void key(WPARAM virtualKey) const { SendMessageW(hwnd, WM_KEYDOWN, virtualKey, 1); }
 };
 
-int leftOf(engine::ControlRef ref) {
-  Control* c = Control::fromRef(ref);
-  return c ? c->x : -99999;
-}
-
-// Serves the window until the page has not moved for a while, then a little
-// longer for what the slide's end posts.
+// Serves the window until the page has stopped, then a little longer for
+// what the slide's end posts.
 void settle(engine::ControlRef page) {
-  int last = leftOf(page);
-  int still = 0;
-  for (int i = 0; i < 500 && still < 30; ++i) {
-    engine::waitWithMessages(10000);
-    const int now = leftOf(page);
-    still = now == last ? still + 1 : 0;
-    last = now;
-  }
+  wizard_test::pumpUntilStill(page);
   accessible_test::pump(100);
 }
 
@@ -124,7 +114,9 @@ struct Row {
 
 void expectChildren(IAccessible* object, const std::vector<Row>& rows, const char* page) {
   const std::vector<Child> children = accessible_test::childrenOf(object);
-  ASSERT_EQ(children.size(), rows.size()) << page;
+  std::wstring seen;
+  for (const Child& c : children) seen += std::to_wstring(c.role) + L":" + c.name + L"; ";
+  ASSERT_EQ(children.size(), rows.size()) << page << ": " << testing::PrintToString(seen);
   for (size_t i = 0; i < rows.size(); ++i) {
     EXPECT_EQ(children[i].role, rows[i].role) << page << " row " << i;
     EXPECT_EQ(children[i].name, rows[i].name) << page << " row " << i;

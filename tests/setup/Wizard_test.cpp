@@ -20,11 +20,14 @@
 #include "setup/Text.h"
 #include "setup/Wizard.h"
 #include "tests/engine/controls/ControlsTestSupport.h"
+#include "tests/setup/WizardPagesSupport.h"
 
 namespace {
 
 using engine::Control;
 using setup::state;
+using wizard_test::leftOf;
+using wizard_test::pumpUntilStill;
 
 ::testing::Environment* const kEnvironment =
     ::testing::AddGlobalTestEnvironment(new controls_test::ControlsEnvironment);
@@ -56,24 +59,6 @@ struct WizardWindow {
 void pumpFor(int milliseconds) {
   const DWORD start = GetTickCount();
   while (GetTickCount() - start < static_cast<DWORD>(milliseconds)) engine::waitWithMessages(10000);
-}
-
-int leftOf(engine::ControlRef ref) {
-  Control* c = Control::fromRef(ref);
-  return c ? c->x : -99999;
-}
-
-// Serves the window until the page has not moved for a while (a slide's
-// steps are paced by its callbacks, so a loaded machine stretches it).
-void pumpUntilStill(engine::ControlRef page) {
-  int last = leftOf(page);
-  int still = 0;
-  for (int i = 0; i < 500 && still < 30; ++i) {
-    engine::waitWithMessages(10000);
-    const int now = leftOf(page);
-    still = now == last ? still + 1 : 0;
-    last = now;
-  }
 }
 
 bool disabledNow(engine::ControlRef ref) {

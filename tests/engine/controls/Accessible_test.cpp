@@ -167,8 +167,9 @@ TEST(AccessibleObject, ChildrenAreTheControlsInViewWithStableIds) {
   Button* go = objects.keep(newButton());
   const ControlRef goRef = go->create(parent, 10, 70, 60, 24, buttonArgs);
   buttonArgs.text = "Hidden";
-  objects.keep(newButton())->create(parent, 80, 70, 60, 24, buttonArgs);
-  Control::fromRef(host.host->lastChild)->visible(0);
+  Button* hidden = objects.keep(newButton());
+  hidden->create(parent, 80, 70, 60, 24, buttonArgs);
+  hidden->visible(0);
   buttonArgs.text = "Outside";
   objects.keep(newButton())->create(parent, 1000, 70, 60, 24, buttonArgs);
 
