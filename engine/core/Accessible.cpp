@@ -110,16 +110,6 @@ std::wstring withoutAccessMarks(const std::wstring& text) {
   return out;
 }
 
-std::wstring wideOfAnsi(const char* text) {
-  if (!text || !*text) return {};
-  const int n = MultiByteToWideChar(936, 0, text, -1, nullptr, 0);
-  if (n <= 1) return {};
-  std::wstring out(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(936, 0, text, -1, out.data(), n);
-  out.resize(static_cast<size_t>(n - 1));
-  return out;
-}
-
 bool disabledWithAncestors(const Control& c) noexcept {
   for (const Control* a = &c; a; a = Control::fromRef(a->parent)) {
     if (a->state & ControlState::Disabled) return true;
@@ -146,7 +136,7 @@ AccessibleFacts classFacts(ControlRef control) noexcept {
     // A class that says nothing: its caption, if it has one, is static text.
     if (const Control* c = Control::fromRef(control); c && c->titleText && *c->titleText.get()) {
       facts.role = ROLE_SYSTEM_STATICTEXT;
-      facts.name = wideOfAnsi(c->titleText.get());
+      facts.name = toWideString(c->titleText.get());
     }
   }
   facts.name = withoutAccessMarks(facts.name);

@@ -423,44 +423,38 @@ LRESULT HostWindow::keyDown(WPARAM wParam, LPARAM lParam) noexcept {
   return 0;
 }
 
-int HostWindow::setKeyButton(ControlRef control, int virtualKey) noexcept {
-  if (!keyButtons) {
-    if (!virtualKey) return 0;
-    keyButtons.reset(new (std::nothrow) std::vector<AccessKey>);
-    if (!keyButtons) return 0;
+namespace {
+
+// Sets, changes or (with 0) removes the control's entry in a table of keys,
+// made on first use.
+int setKeyEntry(std::unique_ptr<std::vector<AccessKey>>& table, ControlRef control, int key) noexcept {
+  if (!table) {
+    if (!key) return 0;
+    table.reset(new (std::nothrow) std::vector<AccessKey>);
+    if (!table) return 0;
   }
-  for (auto entry = keyButtons->begin(); entry != keyButtons->end(); ++entry) {
+  for (auto entry = table->begin(); entry != table->end(); ++entry) {
     if (entry->control != control) continue;
-    if (virtualKey) {
-      entry->character = virtualKey;
+    if (key) {
+      entry->character = key;
     } else {
-      keyButtons->erase(entry);
+      table->erase(entry);
     }
     return 1;
   }
-  if (!virtualKey) return 0;
-  keyButtons->push_back({control, virtualKey});
+  if (!key) return 0;
+  table->push_back({control, key});
   return 1;
 }
 
+}  // namespace
+
+int HostWindow::setKeyButton(ControlRef control, int virtualKey) noexcept {
+  return setKeyEntry(keyButtons, control, virtualKey);
+}
+
 int HostWindow::setAccessKey(ControlRef control, int character) noexcept {
-  if (!accessKeys) {
-    if (!character) return 0;
-    accessKeys.reset(new (std::nothrow) std::vector<AccessKey>);
-    if (!accessKeys) return 0;
-  }
-  for (auto entry = accessKeys->begin(); entry != accessKeys->end(); ++entry) {
-    if (entry->control != control) continue;
-    if (character) {
-      entry->character = character;
-    } else {
-      accessKeys->erase(entry);
-    }
-    return 1;
-  }
-  if (!character) return 0;
-  accessKeys->push_back({control, character});
-  return 1;
+  return setKeyEntry(accessKeys, control, character);
 }
 
 LRESULT HostWindow::sysChar(WPARAM wParam, LPARAM lParam) noexcept {
