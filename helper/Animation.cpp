@@ -31,6 +31,7 @@
 #include "engine/core/HostWindow.h"
 #include "engine/core/Messages.h"
 #include "engine/services/ObjectHeader.h"
+#include "engine/services/ThreadLocal.h"
 #include "helper/Exports.h"
 #include "helper/Library.h"
 
@@ -79,7 +80,9 @@ struct Play {
   Play* outer = nullptr;
 };
 
-thread_local Play* activePlays = nullptr;
+// The effects playing on this thread, innermost first (a window's effect can
+// start while another one plays, from a message its steps dispatched).
+engine::ThreadPointer<Play> activePlays;
 
 int clampInt(intptr_t value, int low, int high) noexcept {
   return static_cast<int>(std::clamp<intptr_t>(value, low, high));
@@ -186,15 +189,17 @@ VZ_EXPORT intptr_t vz_animateWindow(intptr_t windowRef, intptr_t mode, intptr_t 
   play.from = opening ? hidden : shown;
   play.to = opening ? shown : hidden;
   // An effect still playing on this window hands over its current frame.
-  for (Play* p = activePlays; p; p = p->outer) {
+  for (Play* p = activePlays.get(); p; p = p->outer) {
     if (p->window == window && !p->superseded) {
       p->superseded = true;
       play.from = p->current;
     }
   }
   play.current = play.from;
-  play.outer = activePlays;
-  activePlays = &play;
+  play.outer = activePlays.get();
+  // Without a slot for the list the effect still plays, only without
+  // handing over to or from another one.
+  activePlays.set(&play);
 
   if (opening && v9 == 1) centreOnWorkArea(window);
   SendMessageW(window, engine::XM_TRANSITIONSTART, static_cast<WPARAM>(play.mode), 0);
@@ -211,7 +216,7 @@ VZ_EXPORT intptr_t vz_animateWindow(intptr_t windowRef, intptr_t mode, intptr_t 
     }
   }
 
-  activePlays = play.outer;
+  activePlays.set(play.outer);
   if (play.superseded || !IsWindow(window)) return 1;
   // The steps may end before t reaches 1 (a duration that is not a whole
   // number of steps) or overshoot on the way: the last frame is always the

@@ -50,6 +50,13 @@ constexpr char kRunKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr bool kQuietUninstall = TAMILO_QUIET_UNINSTALL != 0;
 // The shell's automation object, which makes Internet shortcuts.
 constexpr CLSID kShellAutomation = {0xF935DC22, 0x1CF0, 0x11d0, {0xAD, 0xB9, 0x00, 0xC0, 0x4F, 0xD5, 0x8A, 0x0B}};
+// The shell's link object, its window list and the service of its top-level browser. Spelled
+// out here (and interfaces named by __uuidof): the import library defines
+// them in one object with hundreds of other identifiers, which would all
+// ride along in the image.
+constexpr CLSID kShellLink = {0x00021401, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+constexpr CLSID kShellWindows = {0x9BA05972, 0xF6A8, 0x11CF, {0xA4, 0x42, 0x00, 0xA0, 0xC9, 0x0A, 0x8F, 0x39}};
+constexpr GUID kTopLevelBrowser = {0x4C96BE40, 0x915C, 0x11CF, {0x99, 0xD3, 0x00, 0xAA, 0x00, 0x4A, 0xE8, 0x37}};
 
 using UniqueHandle = engine::UniqueKernelHandle;
 
@@ -168,7 +175,7 @@ void showProgress() noexcept {
   InstallHooks& hooks = installHooks();
   for (int i = 1; i <= 100; ++i) {
     char percent[16];
-    std::snprintf(percent, sizeof percent, "%d%%", i);
+    wsprintfA(percent, "%d%%", i);
     setProgressText(std::string("安装中,请稍后... ") + percent);
     hooks.pause(50);
     hooks.pause(10);
@@ -320,7 +327,7 @@ class ExtractionBackup {
 
     for (unsigned n = GetTickCount() ^ GetCurrentProcessId(), tries = 0; tries < 100 && copyFolder_.empty(); ++n, ++tries) {
       wchar_t name[32];
-      std::swprintf(name, 32, L"\\tamilo-backup-%08x", n);
+      wsprintfW(name, L"\\tamilo-backup-%08x", n);
       if (CreateDirectoryW((root_ + name).c_str(), nullptr)) copyFolder_ = root_ + name;
     }
     if (copyFolder_.empty()) return Result::kNoCopy;
@@ -839,7 +846,7 @@ void finishSetup() noexcept {
 bool createShortcut(const std::string& path, const std::string& target, const char* description) noexcept {
   ComScope com;
   IShellLinkW* rawLink = nullptr;
-  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+  if (FAILED(CoCreateInstance(kShellLink, nullptr, CLSCTX_INPROC_SERVER, __uuidof(IShellLinkW),
                               reinterpret_cast<void**>(&rawLink)))) {
     return false;
   }
@@ -848,7 +855,7 @@ bool createShortcut(const std::string& path, const std::string& target, const ch
   link->SetShowCmd(SW_SHOW);
   if (description) link->SetDescription(toWide(description).c_str());
   IPersistFile* rawFile = nullptr;
-  if (FAILED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&rawFile)))) return false;
+  if (FAILED(link->QueryInterface(__uuidof(IPersistFile), reinterpret_cast<void**>(&rawFile)))) return false;
   ComPtr<IPersistFile> file(rawFile);
   std::wstring where = toWide(path);
   if (*PathFindExtensionW(where.c_str()) == L'\0') where += L".lnk";
@@ -952,7 +959,7 @@ bool startAsDesktopUser(const std::wstring& file, const std::wstring& parameters
   // the view's automation object and that object's application.
   ComScope com;
   IShellWindows* rawWindows = nullptr;
-  if (FAILED(CoCreateInstance(CLSID_ShellWindows, nullptr, CLSCTX_LOCAL_SERVER, IID_IShellWindows,
+  if (FAILED(CoCreateInstance(kShellWindows, nullptr, CLSCTX_LOCAL_SERVER, __uuidof(IShellWindows),
                               reinterpret_cast<void**>(&rawWindows)))) {
     return false;
   }
@@ -968,10 +975,10 @@ bool startAsDesktopUser(const std::wstring& file, const std::wstring& parameters
   }
   ComPtr<IDispatch> desktop(rawDesktop);
   IServiceProvider* rawServices = nullptr;
-  if (FAILED(desktop->QueryInterface(IID_IServiceProvider, reinterpret_cast<void**>(&rawServices)))) return false;
+  if (FAILED(desktop->QueryInterface(__uuidof(IServiceProvider), reinterpret_cast<void**>(&rawServices)))) return false;
   ComPtr<IServiceProvider> services(rawServices);
   IShellBrowser* rawBrowser = nullptr;
-  if (FAILED(services->QueryService(SID_STopLevelBrowser, IID_IShellBrowser, reinterpret_cast<void**>(&rawBrowser)))) {
+  if (FAILED(services->QueryService(kTopLevelBrowser, __uuidof(IShellBrowser), reinterpret_cast<void**>(&rawBrowser)))) {
     return false;
   }
   ComPtr<IShellBrowser> browser(rawBrowser);
@@ -985,7 +992,7 @@ bool startAsDesktopUser(const std::wstring& file, const std::wstring& parameters
   }
   ComPtr<IDispatch> background(rawBackground);
   IShellFolderViewDual* rawFolderView = nullptr;
-  if (FAILED(background->QueryInterface(IID_IShellFolderViewDual, reinterpret_cast<void**>(&rawFolderView)))) {
+  if (FAILED(background->QueryInterface(__uuidof(IShellFolderViewDual), reinterpret_cast<void**>(&rawFolderView)))) {
     return false;
   }
   ComPtr<IShellFolderViewDual> folderView(rawFolderView);
@@ -993,7 +1000,7 @@ bool startAsDesktopUser(const std::wstring& file, const std::wstring& parameters
   if (FAILED(folderView->get_Application(&rawApplication)) || !rawApplication) return false;
   ComPtr<IDispatch> application(rawApplication);
   IShellDispatch2* rawShell = nullptr;
-  if (FAILED(application->QueryInterface(IID_IShellDispatch2, reinterpret_cast<void**>(&rawShell)))) return false;
+  if (FAILED(application->QueryInterface(__uuidof(IShellDispatch2), reinterpret_cast<void**>(&rawShell)))) return false;
   ComPtr<IShellDispatch2> shell(rawShell);
 
   UniqueBstr what(SysAllocString(file.c_str()));

@@ -324,7 +324,7 @@ LRESULT progressHandleMessage(HWND window, ControlRef ref, UINT message, WPARAM 
         const long span = static_cast<long>(p->maximum) - p->minimum;
         const long done = span > 0 ? (static_cast<long>(p->positionValue) - p->minimum) * 100 / span : 0;
         facts->role = ROLE_SYSTEM_PROGRESSBAR;
-        facts->value = std::to_wstring(done) + L"%";
+        facts->value = decimalWide(done) + L"%";
         facts->states |= STATE_SYSTEM_READONLY;
         return 1;
       }

@@ -10,6 +10,7 @@
 #include "engine/core/Messages.h"
 #include "engine/services/HelperLibrary.h"
 #include "engine/services/Skin.h"
+#include "engine/services/TextConvert.h"
 
 namespace engine {
 
@@ -466,7 +467,7 @@ LRESULT scrollBarHandleMessage(HWND, ControlRef ref, UINT message, WPARAM wParam
     case XM_ACCESSIBLE:
       if (auto* facts = reinterpret_cast<AccessibleFacts*>(wParam)) {
         facts->role = ROLE_SYSTEM_SCROLLBAR;
-        facts->value = std::to_wstring(bar->positionValue);
+        facts->value = decimalWide(bar->positionValue);
         return 1;
       }
       return 0;

@@ -22,6 +22,7 @@
 #include "engine/core/Surface.h"
 #include "engine/services/CallRoutine.h"
 #include "engine/services/HelperLibrary.h"
+#include "engine/services/ThreadLocal.h"
 
 namespace engine {
 
@@ -400,8 +401,18 @@ Gdiplus::GpFont* Control::font(std::optional<Gdiplus::GpFont*> value) noexcept {
   return fontHandle;
 }
 
+namespace {
+
+// What the font name accessors return: valid until the thread's next call.
+struct FontNameBuffers {
+  wchar_t wide[LF_FACESIZE];
+  char ansi[LF_FACESIZE * 2];
+};
+ThreadLocal<FontNameBuffers> fontNameBuffers;
+
+}  // namespace
+
 const wchar_t* Control::fontNameWide(std::optional<const wchar_t*> name) noexcept {
-  thread_local wchar_t familyName[LF_FACESIZE];
   if (name && *name) {
     const FontProperties current = fontProperties(fontHandle);
     FontFamilyHolder family;
@@ -411,6 +422,9 @@ const wchar_t* Control::fontNameWide(std::optional<const wchar_t*> name) noexcep
     }
     if (Gdiplus::GpFont* made = makeFont(family.family, current.size, current.style)) font(made);
   }
+  FontNameBuffers* buffers = fontNameBuffers.get();
+  if (!buffers) return L"";
+  wchar_t* familyName = buffers->wide;
   familyName[0] = L'\0';
   FontFamilyHolder family;
   if (fontHandle && gdip::GdipGetFamily(fontHandle, &family.family) == Gdiplus::Ok) {
@@ -420,15 +434,17 @@ const wchar_t* Control::fontNameWide(std::optional<const wchar_t*> name) noexcep
 }
 
 const char* Control::fontName(std::optional<const char*> name) noexcept {
-  thread_local char ansiName[LF_FACESIZE * 2];
   std::optional<const wchar_t*> wide;
   wchar_t converted[LF_FACESIZE] = {};
   if (name && *name) {
     if (MultiByteToWideChar(936, 0, *name, -1, converted, LF_FACESIZE) > 0) wide = converted;
   }
   const wchar_t* family = fontNameWide(wide);
+  FontNameBuffers* buffers = fontNameBuffers.get();
+  if (!buffers) return "";
+  char* ansiName = buffers->ansi;
   ansiName[0] = '\0';
-  WideCharToMultiByte(936, 0, family, -1, ansiName, sizeof ansiName, nullptr, nullptr);
+  WideCharToMultiByte(936, 0, family, -1, ansiName, sizeof buffers->ansi, nullptr, nullptr);
   return ansiName;
 }
 

@@ -21,6 +21,7 @@
 #include "engine/services/CallRoutine.h"
 #include "engine/services/Drawing.h"
 #include "engine/services/HelperLibrary.h"
+#include "engine/services/ThreadLocal.h"
 
 namespace engine {
 
@@ -548,16 +549,28 @@ int HostWindow::windowHeight(std::optional<int> value) noexcept {
   return r.bottom - r.top;
 }
 
+namespace {
+
+// What the title accessors return: valid until the thread's next call.
+struct TitleBuffers {
+  wchar_t wide[513];
+  char ansi[512 * 2 + 1];
+};
+ThreadLocal<TitleBuffers> titleBuffers;
+
+}  // namespace
+
 const wchar_t* HostWindow::windowTitleWide(std::optional<const wchar_t*> text) noexcept {
-  thread_local wchar_t buffer[513];
   if (text) SetWindowTextW(hwnd, *text ? *text : L"");
+  TitleBuffers* buffers = titleBuffers.get();
+  if (!buffers) return L"";
+  wchar_t* buffer = buffers->wide;
   buffer[0] = L'\0';
   GetWindowTextW(hwnd, buffer, 512);
   return buffer;
 }
 
 const char* HostWindow::windowTitle(std::optional<const char*> text) noexcept {
-  thread_local char buffer[512 * 2 + 1];
   std::optional<const wchar_t*> wide;
   std::vector<wchar_t> converted;
   if (text) {
@@ -568,8 +581,11 @@ const char* HostWindow::windowTitle(std::optional<const char*> text) noexcept {
     wide = converted.data();
   }
   const wchar_t* current = windowTitleWide(wide);
+  TitleBuffers* buffers = titleBuffers.get();
+  if (!buffers) return "";
+  char* buffer = buffers->ansi;
   buffer[0] = '\0';
-  WideCharToMultiByte(936, 0, current, -1, buffer, sizeof buffer, nullptr, nullptr);
+  WideCharToMultiByte(936, 0, current, -1, buffer, sizeof buffers->ansi, nullptr, nullptr);
   return buffer;
 }
 

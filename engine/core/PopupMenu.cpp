@@ -21,6 +21,7 @@
 #include "engine/services/HelperLibrary.h"
 #include "engine/services/Images.h"
 #include "engine/services/TextConvert.h"
+#include "engine/services/ThreadLocal.h"
 
 namespace engine {
 
@@ -76,10 +77,12 @@ struct MenuWindow {
 };
 
 // Menus run on their owner's thread, so each thread sees its own.
-thread_local std::vector<MenuWindow*> tOpenWindows;
+ThreadLocal<std::vector<MenuWindow*>> tOpenWindows;
 
 MenuWindow* menuWindowOf(HWND hwnd) noexcept {
-  for (MenuWindow* w : tOpenWindows) {
+  const auto* open = tOpenWindows.get();
+  if (!open) return nullptr;
+  for (MenuWindow* w : *open) {
     if (w->hwnd == hwnd) return w;
   }
   return nullptr;
@@ -475,7 +478,7 @@ void PopupMenu::openMenu(HWND owner, ControlRef target, int x, int y, bool topLe
   if (backgroundColor) host.backgroundColor = backgroundColor;
   host.setMessageHook(reinterpret_cast<const void*>(popupMenuMethods().onMenuWindowMessage),
                       reinterpret_cast<intptr_t>(&window));
-  tOpenWindows.push_back(&window);
+  if (auto* open = tOpenWindows.get()) open->push_back(&window);
   host.setMargins(m.margin.left, m.margin.top, m.margin.right, m.margin.bottom, true);
 
   const int itemWidth = width - m.margin.left + m.margin.right - 2;
@@ -510,7 +513,7 @@ void PopupMenu::openMenu(HWND owner, ControlRef target, int x, int y, bool topLe
   }
   if (IsWindow(hwnd)) DestroyWindow(hwnd);
 
-  std::erase(tOpenWindows, &window);
+  if (auto* open = tOpenWindows.get()) std::erase(*open, &window);
   for (MenuItem* item : window.items) item->header.methods->release(item);
   host.header.methods->release(&host);
 }

@@ -2,9 +2,9 @@
 
 #include <windows.h>
 
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -369,8 +369,8 @@ struct Headers {
 
 [[nodiscard]] FARPROC resolveImport(HMODULE library, const char* libraryName, const char* name, WORD ordinal,
                                     ImportResolver resolver, intptr_t resolverValue) noexcept {
-  char ordinalText[8];
-  if (!name) snprintf(ordinalText, sizeof ordinalText, "%u", static_cast<unsigned>(ordinal));
+  char ordinalText[8] = {};
+  if (!name) std::to_chars(ordinalText, ordinalText + sizeof ordinalText - 1, static_cast<unsigned>(ordinal));
   if (resolver) {
     if (FARPROC p = resolver(libraryName, name ? name : ordinalText, resolverValue)) return p;
   }

@@ -4,6 +4,7 @@
 // default of every operation here.
 #include <windows.h>
 
+#include <charconv>
 #include <string>
 
 #include "engine/services/Bytes.h"
@@ -34,5 +35,14 @@ inline constexpr UINT kEngineCodePage = 936;
 // True when a byte of the text is above 0x80, i.e. it holds a double-byte
 // (Chinese) character; labels move such text one pixel down.
 [[nodiscard]] bool containsWideChars(const char* ansi) noexcept;
+
+// The decimal form of a number as UTF-16. Written out here rather than with
+// the standard library's wide conversion, which goes through the C runtime's
+// formatted printing and brings all of it into the image.
+[[nodiscard]] inline std::wstring decimalWide(long long value) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  return std::wstring(digits, end);
+}
 
 }  // namespace engine
