@@ -22,6 +22,7 @@
 #include "engine/controls/Label.h"
 #include "engine/controls/ListView.h"
 #include "engine/controls/Progress.h"
+#include "engine/controls/RoundButton.h"
 #include "engine/controls/ScrollBar.h"
 #include "engine/core/Control.h"
 #include "engine/services/AttributeValues.h"
@@ -95,6 +96,7 @@ void applyTransition(const Target& t, std::string_view v) noexcept {
   if (parts.size() != 2) return;
   t.base().transitionFrames(t.ref, values::integer(parts[0]), values::integer(parts[1]));
 }
+void applyEasing(const Target& t, std::string_view v) noexcept { t.base().easing(t.ref, values::integer(v)); }
 
 // ---- Label and Link ----
 
@@ -128,6 +130,7 @@ void linkUrl(const Target& t, std::string_view v) noexcept {
   const std::string url(v);
   t.table<LinkMethods>().url(t.ref, url.c_str());
 }
+void linkOpenAsIs(const Target& t, std::string_view v) noexcept { t.table<LinkMethods>().openAsIs(t.ref, values::flag(v)); }
 void linkColor(const Target& t, std::string_view v) noexcept { t.table<LinkMethods>().normalColor(t.ref, values::colour(v)); }
 void linkHoverColor(const Target& t, std::string_view v) noexcept { t.table<LinkMethods>().hoverColor(t.ref, values::colour(v)); }
 void linkVisitedColor(const Target& t, std::string_view v) noexcept { t.table<LinkMethods>().visitedColor(t.ref, values::colour(v)); }
@@ -145,6 +148,13 @@ void buttonEffectColor(const Target& t, std::string_view v) noexcept { t.table<B
 void buttonImage(const Target& t, std::string_view v) noexcept { t.table<ButtonMethods>().image(t.ref, referencedBytes(v)); }
 void buttonImageLayout(const Target& t, std::string_view v) noexcept { t.table<ButtonMethods>().imageLayout(t.ref, values::integer(v)); }
 void buttonImageGap(const Target& t, std::string_view v) noexcept { t.table<ButtonMethods>().imageGap(t.ref, values::integer(v)); }
+void buttonImageOffset(const Target& t, std::string_view v) noexcept {
+  const auto parts = values::split(v, ",");
+  if (parts.size() != 2) return;
+  const ButtonMethods& m = t.table<ButtonMethods>();
+  m.imageOffsetX(t.ref, values::integer(parts[0]));
+  m.imageOffsetY(t.ref, values::integer(parts[1]));
+}
 void checkChecked(const Target& t, std::string_view v) noexcept {
   t.table<engine::CheckButtonMethods>().checked(t.ref, values::flag(v));
 }
@@ -193,6 +203,26 @@ void stripGrid(const Target& t, std::string_view v) noexcept {
   t.table<ImageListButtonMethods>().gridRect(t.ref, floatPart(parts, 0), floatPart(parts, 1), floatPart(parts, 2),
                                              floatPart(parts, 3));
 }
+
+// ---- The colour buttons ----
+
+// Both tables keep the same entries for what a description sets, each in
+// its own place after the class's create.
+template <class Table>
+void colourButtonText(const Target& t, std::string_view v) noexcept {
+  const std::string text(v);
+  t.table<Table>().caption(t.ref, text.c_str());
+}
+template <class Table, int Which>
+void colourButtonColor(const Target& t, std::string_view v) noexcept {
+  t.table<Table>().stateColor(t.ref, Which, values::colour(v));
+}
+void round2Rounded(const Target& t, std::string_view v) noexcept {
+  t.table<engine::RoundButton2Methods>().rounded(t.ref, values::flag(v));
+}
+using engine::RoundButton2Methods;
+using engine::RoundButtonMethods;
+namespace roundColor = engine::RoundColor;
 
 // ---- ImageBox ----
 
@@ -265,6 +295,7 @@ void barPageSize(const Target& t, std::string_view v) noexcept { t.table<ScrollB
 void barPageStep(const Target& t, std::string_view v) noexcept { t.table<ScrollBarMethods>().pageStep(t.ref, values::integer(v)); }
 void barLineStep(const Target& t, std::string_view v) noexcept { t.table<ScrollBarMethods>().lineStep(t.ref, values::integer(v)); }
 void barParts(const Target& t, std::string_view v) noexcept { t.table<ScrollBarMethods>().parts(t.ref, values::integer(v)); }
+void barTrackEvents(const Target& t, std::string_view v) noexcept { t.table<ScrollBarMethods>().trackEvents(t.ref, values::flag(v)); }
 void barHotOnly(const Target& t, std::string_view v) noexcept { t.table<ScrollBarMethods>().hotOnly(t.ref, values::integer(v)); }
 
 // ---- Edit ----
@@ -413,6 +444,7 @@ constexpr Rule kRules[] = {
     {"Alpha", "Control", 0, &applyAlpha},
     {"Anchor", "Control", 0, &applyAnchor},
     {"Transition", "Control", 0, &applyTransition},
+    {"Easing", "Control", 0, &applyEasing},
     {"TextColor", "Label", 0, &labelTextColor},
     {"TextColor", "Button", 0, &buttonTextColor},
     {"TextColor", "GroupBox", 0, &groupTextColor},
@@ -440,12 +472,14 @@ constexpr Rule kRules[] = {
     {"AutoContrast", "Label", 0, &labelAutoContrast},
     {"Trimming", "Label", 0, &labelTrimming},
     {"Url", "Link", 0, &linkUrl},
+    {"OpenAsIs", "Link", 0, &linkOpenAsIs},
     {"LinkColor", "Link", 0, &linkColor},
     {"HoverColor", "Link", 0, &linkHoverColor},
     {"VisitedColor", "Link", 0, &linkVisitedColor},
     {"Image", "Button", 0, &buttonImage},
     {"ImageLayout", "Button", 0, &buttonImageLayout},
     {"ImageGap", "Button", 0, &buttonImageGap},
+    {"ImageOffset", "Button", 0, &buttonImageOffset},
     {"Checked", "CheckButton", 0, &checkChecked},
     // After the class has set its default group (its parent) on creation.
     {"Group", "RadioButton", 0, &radioGroup},
@@ -462,6 +496,21 @@ constexpr Rule kRules[] = {
     {"CellSpacing", "ImageListButton", 0, &stripSpacing},
     {"DrawMode", "ImageListButton", 0, &stripDrawMode},
     {"Grid", "ImageListButton", 0, &stripGrid},
+    {"Text", "RoundButton", 0, &colourButtonText<RoundButtonMethods>},
+    {"NormalColor", "RoundButton", 0, &colourButtonColor<RoundButtonMethods, roundColor::Normal>},
+    {"HoverColor", "RoundButton", 0, &colourButtonColor<RoundButtonMethods, roundColor::Hover>},
+    {"PressedColor", "RoundButton", 0, &colourButtonColor<RoundButtonMethods, roundColor::Pressed>},
+    {"FourthColor", "RoundButton", 0, &colourButtonColor<RoundButtonMethods, roundColor::Fourth>},
+    {"DisabledColor", "RoundButton", 0, &colourButtonColor<RoundButtonMethods, roundColor::Disabled>},
+    // The form first: the control is attached, and first drawn, in it.
+    {"Rounded", "RoundButton2", 1, &round2Rounded},
+    {"Text", "RoundButton2", 0, &colourButtonText<RoundButton2Methods>},
+    {"BorderColor", "RoundButton2", 0, &colourButtonColor<RoundButton2Methods, roundColor::Border>},
+    {"FillColor", "RoundButton2", 0, &colourButtonColor<RoundButton2Methods, roundColor::Fill>},
+    {"HoverColor", "RoundButton2", 0, &colourButtonColor<RoundButton2Methods, roundColor::Hover2>},
+    {"PressedColor", "RoundButton2", 0, &colourButtonColor<RoundButton2Methods, roundColor::Pressed2>},
+    {"FifthColor", "RoundButton2", 0, &colourButtonColor<RoundButton2Methods, roundColor::Fifth>},
+    {"DisabledColor", "RoundButton2", 0, &colourButtonColor<RoundButton2Methods, roundColor::Disabled2>},
     {"Picture", "ImageBox", 0, &boxPicture},
     {"Animate", "ImageBox", 0, &boxAnimate},
     {"DrawMode", "ImageBox", 0, &boxDrawMode},
@@ -482,6 +531,7 @@ constexpr Rule kRules[] = {
     {"LineStep", "ScrollBar", 0, &barLineStep},
     {"Parts", "ScrollBar", 0, &barParts},
     {"HotOnly", "ScrollBar", 0, &barHotOnly},
+    {"TrackEvents", "ScrollBar", 0, &barTrackEvents},
     {"Password", "Edit", 1, &editMode<engine::EditMode::Password>},
     {"ReadOnly", "Edit", 1, &editMode<engine::EditMode::ReadOnly>},
     {"Digits", "Edit", 1, &editMode<engine::EditMode::DigitsOnly>},

@@ -8,6 +8,7 @@
 #include "engine/controls/Label.h"
 #include "engine/controls/ListView.h"
 #include "engine/controls/Progress.h"
+#include "engine/controls/RoundButton.h"
 #include "engine/controls/ScrollBar.h"
 #include "engine/core/ControlClassRegistry.h"
 
@@ -37,6 +38,10 @@ int installControlClasses() noexcept {
   int installed = 0;
   for (const auto& entry : classes) installed += setPrototypeFactory(entry.name, entry.factory);
   installEditClass();
+  // The colour buttons are not among the seventeen: they are added as a
+  // program adds its own classes, by name, so that descriptions make them.
+  installed += addControlClass("RoundButton", number(TypeNumber::RoundButton), &makeRoundButtonPrototype);
+  installed += addControlClass("RoundButton2", number(TypeNumber::RoundButton2), &makeRoundButton2Prototype);
   return installed + 1;
 }
 

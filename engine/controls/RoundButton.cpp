@@ -15,14 +15,6 @@ namespace engine {
 const ControlClassInfo RoundButton::kClass{"RoundButton", &Control::kClass};
 const ControlClassInfo RoundButton2::kClass{"RoundButton2", &Control::kClass};
 
-// The table of both RoundButton2 forms.
-struct RoundButton2Methods {
-  ControlMethods base;
-  ControlRef (*create)(ControlRef, intptr_t, int, int, int, int, const char*, ArgbColor, ArgbColor, ArgbColor,
-                       ArgbColor, ArgbColor, ArgbColor) noexcept;
-  int rounded;  // which form this table paints
-};
-
 namespace {
 
 constexpr int kRoundButtonType = number(TypeNumber::RoundButton);
@@ -31,7 +23,9 @@ constexpr ArgbColor kCaptionGrey = 0xFF646667;  // RGB(100, 102, 103)
 constexpr ArgbColor kWhite = 0xFFFFFFFF;
 
 // What both classes share around their shape: the quality settings, the
-// clip, and the centred caption in a regular font of the control's family.
+// clip, and the centred caption in the control's font. (Made in code the
+// buttons keep the default font's regular style; a description may ask for
+// another style, and gets it.)
 template <class DrawShape>
 void paintColourButton(Control& c, const std::string& caption, ArgbColor captionColour, DrawShape drawShape) noexcept {
   PaintContext context;
@@ -43,7 +37,7 @@ void paintColourButton(Control& c, const std::string& caption, ArgbColor caption
   const RectF client = rectFromInts(0, 0, c.w, c.h);
   setClipRect(g, client, 1);
   drawShape(g, client);
-  gp::UniqueFont font(createFont(fontFamilyName(c.fontHandle).c_str(), fontSize(c.fontHandle), 0));
+  gp::UniqueFont font(createFont(fontFamilyName(c.fontHandle).c_str(), fontSize(c.fontHandle), fontStyle(c.fontHandle)));
   gp::UniqueStringFormat format(createStringFormat(0));
   setStringFormatAlign(format.get(), 1);
   setStringFormatLineAlign(format.get(), 1);
@@ -95,6 +89,32 @@ LRESULT colourButtonHandle(HWND, ControlRef ref, UINT message, WPARAM wParam, LP
 
 CreateOptions colourButtonOptions() noexcept { return CreateOptions{}; }
 
+ArgbColor* colourSlot(std::initializer_list<ArgbColor*> slots, int which) noexcept {
+  if (which < 0 || static_cast<size_t>(which) >= slots.size()) return nullptr;
+  return slots.begin()[which];
+}
+
+// The property convention for the colours: store when given (and repaint),
+// answer the current value; 0 for a number that names no colour.
+template <class B>
+ArgbColor colourProperty(B& b, ArgbColor* slot, std::optional<ArgbColor> value) noexcept {
+  if (!slot) return 0;
+  if (value && *slot != *value) {
+    *slot = *value;
+    b.paint();
+  }
+  return *slot;
+}
+
+template <class B>
+const char* captionProperty(B& b, std::optional<const char*> value) noexcept {
+  if (value) {
+    b.text = *value ? *value : "";
+    b.paint();
+  }
+  return b.text.c_str();
+}
+
 }  // namespace
 
 ControlRef RoundButton::create(intptr_t parentArg, int x0, int y0, int width, int height, const char* caption,
@@ -108,6 +128,13 @@ ControlRef RoundButton::create(intptr_t parentArg, int x0, int y0, int width, in
   disabledColor = disabledLook;
   return engine::createControl(this, parentArg, x0, y0, width, height, kRoundButtonType, "RoundButton",
                                colourButtonOptions());
+}
+
+const char* RoundButton::caption(std::optional<const char*> value) noexcept { return captionProperty(*this, value); }
+
+ArgbColor RoundButton::stateColor(int which, std::optional<ArgbColor> value) noexcept {
+  return colourProperty(*this, colourSlot({&normalColor, &hoverColor, &pressedColor, &fourthColor, &disabledColor}, which),
+                        value);
 }
 
 void RoundButton::paint() noexcept {
@@ -141,9 +168,28 @@ ControlRef RoundButton2::create(intptr_t parentArg, int x0, int y0, int width, i
                                colourButtonOptions());
 }
 
+const char* RoundButton2::caption(std::optional<const char*> value) noexcept { return captionProperty(*this, value); }
+
+ArgbColor RoundButton2::stateColor(int which, std::optional<ArgbColor> value) noexcept {
+  return colourProperty(
+      *this, colourSlot({&borderColor, &fillColor, &hoverColor, &pressedColor, &fifthColor, &disabledColor}, which),
+      value);
+}
+
+int RoundButton2::rounded(std::optional<int> value) noexcept {
+  const auto* table = reinterpret_cast<const RoundButton2Methods*>(header.methods);
+  const int now = table ? table->roundedForm : 0;
+  if (!value || (*value != 0) == (now != 0)) return now;
+  // Both forms share the record and every other entry: only the table that
+  // says how to paint changes.
+  header.methods = *value ? &roundButton2RoundedMethods()->object : &roundButton2SquareMethods()->object;
+  paint();
+  return *value ? 1 : 0;
+}
+
 void RoundButton2::paint() noexcept {
   const auto* table = methodsAs<RoundButton2>(ref);
-  const bool rounded = table && table->rounded;
+  const bool rounded = table && table->roundedForm;
   ArgbColor frame = 0, fill = 0, caption = 0;
   bool draw = true;
   switch (look) {
@@ -168,6 +214,13 @@ void RoundButton2::paint() noexcept {
 
 namespace {
 
+ControlRef createRoundEntry(ControlRef ref, intptr_t parent, int x, int y, int w, int h, const char* caption,
+                            ArgbColor normal, ArgbColor hover, ArgbColor pressed, ArgbColor fourth,
+                            ArgbColor disabledLook) noexcept {
+  auto* b = controlAs<RoundButton>(ref);
+  return b ? b->create(parent, x, y, w, h, caption, normal, hover, pressed, fourth, disabledLook) : 0;
+}
+
 ControlRef createRound2Entry(ControlRef ref, intptr_t parent, int x, int y, int w, int h, const char* caption,
                              ArgbColor border, ArgbColor fill, ArgbColor hover, ArgbColor pressed, ArgbColor fifth,
                              ArgbColor disabledLook) noexcept {
@@ -183,7 +236,10 @@ const ControlMethods* round2Methods() noexcept {
     setObjectEntries<RoundButton2>(t.base);
     t.base.handleMessage = &colourButtonHandle<RoundButton2>;
     t.create = &createRound2Entry;
-    t.rounded = Rounded;
+    t.roundedForm = Rounded;
+    t.caption = &MethodThunk<&RoundButton2::caption>::call;
+    t.stateColor = &MethodThunk<&RoundButton2::stateColor>::call;
+    t.rounded = &MethodThunk<&RoundButton2::rounded>::call;
     return t;
   }();
   return &table.base;
@@ -192,13 +248,17 @@ const ControlMethods* round2Methods() noexcept {
 }  // namespace
 
 const ControlMethods* roundButtonMethods() noexcept {
-  static const ControlMethods table = [] {
-    ControlMethods t = controlMethods();
-    setObjectEntries<RoundButton>(t);
-    t.handleMessage = &colourButtonHandle<RoundButton>;
+  static const RoundButtonMethods table = [] {
+    RoundButtonMethods t{};
+    t.base = controlMethods();
+    setObjectEntries<RoundButton>(t.base);
+    t.base.handleMessage = &colourButtonHandle<RoundButton>;
+    t.create = &createRoundEntry;
+    t.caption = &MethodThunk<&RoundButton::caption>::call;
+    t.stateColor = &MethodThunk<&RoundButton::stateColor>::call;
     return t;
   }();
-  return &table;
+  return &table.base;
 }
 
 const ControlMethods* roundButton2SquareMethods() noexcept { return round2Methods<0>(); }
@@ -210,5 +270,7 @@ RoundButton2* newRoundButton2Square() noexcept {
 RoundButton2* newRoundButton2Rounded() noexcept {
   return newObject<RoundButton2>(roundButton2RoundedMethods());
 }
+ControlRef makeRoundButtonPrototype() noexcept { return makePrototype<RoundButton>(roundButtonMethods()); }
+ControlRef makeRoundButton2Prototype() noexcept { return makePrototype<RoundButton2>(roundButton2SquareMethods()); }
 
 }  // namespace engine

@@ -42,6 +42,25 @@ std::array<ClassSlot, 17>& classSlots() noexcept {
   return slots;
 }
 
+struct AddedClass {
+  std::string name;
+  int typeNumber = 0;
+  PrototypeFactory factory = nullptr;
+  ControlRef prototype = 0;  // made once, lives as long as the process
+};
+
+// Few enough for a fixed list: the program's own classes are a handful.
+constexpr size_t kMaxAddedClasses = 16;
+struct AddedClasses {
+  std::array<AddedClass, kMaxAddedClasses> slots;
+  size_t count = 0;
+};
+
+AddedClasses& addedClasses() noexcept {
+  static AddedClasses added;
+  return added;
+}
+
 std::string upperCase(const char* name) {
   std::string upper = name ? name : "";
   if (!upper.empty()) CharUpperBuffA(upper.data(), static_cast<DWORD>(upper.size()));
@@ -76,11 +95,37 @@ intptr_t registerControlClass(const char* name, int typeNumber, ControlRef proto
   return helper::registerClass(prototype, upper.c_str(), typeNumber);
 }
 
+int addControlClass(const char* name, int typeNumber, PrototypeFactory factory) noexcept {
+  if (!name || !*name || !factory) return 0;
+  AddedClasses& added = addedClasses();
+  for (size_t i = 0; i < added.count; ++i) {
+    AddedClass& known = added.slots[i];
+    if (lstrcmpiA(known.name.c_str(), name) != 0) continue;
+    known.typeNumber = typeNumber;
+    known.factory = factory;
+    return 1;
+  }
+  if (added.count == added.slots.size()) return 0;
+  AddedClass& slot = added.slots[added.count];
+  slot.name = name;
+  slot.typeNumber = typeNumber;
+  slot.factory = factory;
+  slot.prototype = 0;
+  ++added.count;
+  return 1;
+}
+
 int registerControlClasses() noexcept {
   int accepted = 0;
   for (ClassSlot& slot : classSlots()) {
     if (!slot.prototype && slot.entry.factory) slot.prototype = slot.entry.factory();
     if (registerControlClass(slot.entry.name, number(slot.entry.type), slot.prototype)) ++accepted;
+  }
+  AddedClasses& added = addedClasses();
+  for (size_t i = 0; i < added.count; ++i) {
+    AddedClass& slot = added.slots[i];
+    if (!slot.prototype) slot.prototype = slot.factory();
+    if (registerControlClass(slot.name.c_str(), slot.typeNumber, slot.prototype)) ++accepted;
   }
   return accepted;
 }

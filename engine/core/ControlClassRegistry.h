@@ -60,9 +60,18 @@ int setPrototypeFactory(const char* name, PrototypeFactory factory) noexcept;
 // A bare Control with the base method table, never created as a control.
 [[nodiscard]] ControlRef makePlainPrototype() noexcept;
 
+// Adds a class of the program's own beyond the seventeen (the way the
+// controls layer adds its colour buttons): registered after them by
+// registerControlClasses, under its name upper-cased, so that createObject
+// and window descriptions make it like any other class. Adding a name again
+// replaces its type number and factory (the factory, as setPrototypeFactory's,
+// for a prototype not yet made). 1 when added, 0 for a missing name or
+// factory or when the list is full.
+int addControlClass(const char* name, int typeNumber, PrototypeFactory factory) noexcept;
+
 // Makes the prototypes (once per process) and registers each class with the
-// helper library, in table order. Returns the number of classes the library
-// accepted.
+// helper library: the seventeen in table order, then the added classes.
+// Returns the number of classes the library accepted.
 int registerControlClasses() noexcept;
 
 // The class-registration routine handed to the helper library: registers a

@@ -101,7 +101,10 @@ namespace engine::attribute_values {
     }
     return text.size() == 6 ? (0xFF000000u | value) : value;
   }
-  if (text.empty()) return 0;
+  // Only a number is a decimal colour: a word ("blue") is no colour at all,
+  // not black.
+  const std::string_view digits = (!text.empty() && (text.front() == '-' || text.front() == '+')) ? text.substr(1) : text;
+  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) return 0;
   const uint32_t rgb = static_cast<uint32_t>(integer(text));
   return 0xFF000000u | (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF);
 }

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <new>
+#include <type_traits>
 #include <utility>
 
 #include "engine/services/TextConvert.h"
@@ -178,6 +180,43 @@ XmlNoticeRoutine setXmlNoticeRoutine(XmlNoticeRoutine routine) noexcept {
 }
 
 // ---- XmlDocument ----
+
+namespace {
+
+void releaseDocument(void* object) noexcept { delete static_cast<XmlDocument*>(object); }
+
+intptr_t cloneDocument(void* object) noexcept {
+  const XmlDocument* copy = object ? static_cast<const XmlDocument*>(object)->copy() : nullptr;
+  return copy ? copy->reference() : 0;
+}
+
+intptr_t selfDocument(void* object) noexcept {
+  return object ? static_cast<const XmlDocument*>(object)->reference() : 0;
+}
+
+const ObjectMethods kXmlDocumentMethods = {&releaseDocument, &cloneDocument, &selfDocument};
+
+}  // namespace
+
+const ObjectMethods& xmlDocumentMethods() noexcept { return kXmlDocumentMethods; }
+
+XmlDocument::XmlDocument() noexcept : header_{&kXmlDocumentMethods}, self_(this) {
+  static_assert(std::is_standard_layout_v<XmlDocument>, "the table's address must be the first field");
+}
+
+XmlDocument::~XmlDocument() { self_ = nullptr; }
+
+XmlDocument* XmlDocument::make() noexcept { return new (std::nothrow) XmlDocument; }
+
+XmlDocument* XmlDocument::copy() const noexcept {
+  XmlDocument* twin = make();
+  if (twin) twin->document_ = domObject();
+  return twin;
+}
+
+XmlDocument* XmlDocument::fromReference(intptr_t ref) noexcept {
+  return ref ? *reinterpret_cast<XmlDocument* const*>(ref) : nullptr;
+}
 
 bool XmlDocument::createObject() noexcept {
   release();

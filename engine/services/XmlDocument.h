@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/services/Bytes.h"
+#include "engine/services/ObjectHeader.h"
 #include "engine/services/OwnedHandle.h"
 
 namespace engine {
@@ -77,11 +78,30 @@ bool putProperty(IDispatch* object, const wchar_t* name, Variant& value) noexcep
 using XmlNoticeRoutine = void (*)(const char* text) noexcept;
 XmlNoticeRoutine setXmlNoticeRoutine(XmlNoticeRoutine routine) noexcept;
 
+// The document's table starts with the three entries every engine object
+// has (xmlDocumentMethods): release frees a document made by make or copy
+// (with its reference to the DOM object), clone is `copy`, self is
+// `reference`. A document on the stack is dropped by its destructor instead.
 class XmlDocument {
  public:
-  XmlDocument() noexcept = default;
+  XmlDocument() noexcept;
+  ~XmlDocument();
   XmlDocument(const XmlDocument&) = delete;
   XmlDocument& operator=(const XmlDocument&) = delete;
+
+  // A new empty document on the heap; nullptr when memory ran out.
+  [[nodiscard]] static XmlDocument* make() noexcept;
+  // A second document on the heap over the same DOM object (copying the
+  // document copies its one reference): what one loads or edits, the other
+  // sees. Loading either afterwards gives it a DOM object of its own.
+  // nullptr when memory ran out.
+  [[nodiscard]] XmlDocument* copy() const noexcept;
+  // The document's reference: the address of the field that holds the
+  // document's own address, as for every engine object.
+  [[nodiscard]] intptr_t reference() const noexcept { return reinterpret_cast<intptr_t>(&self_); }
+  // The document a reference names (while it lives); nullptr for 0.
+  [[nodiscard]] static XmlDocument* fromReference(intptr_t ref) noexcept;
+  [[nodiscard]] const ObjectHeader& header() const noexcept { return header_; }
 
   // The operations, in the order of the document's table.
   void release() noexcept { document_.reset(); }
@@ -137,8 +157,13 @@ class XmlDocument {
  private:
   bool createObject() noexcept;
 
+  ObjectHeader header_;  // first, as in every engine object
   ComApartment apartment_;
   DispatchPtr document_;
+  XmlDocument* self_;
 };
+
+// The table of every XmlDocument: release, clone (a copy) and self.
+[[nodiscard]] const ObjectMethods& xmlDocumentMethods() noexcept;
 
 }  // namespace engine

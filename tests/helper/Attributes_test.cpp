@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -19,12 +20,17 @@
 #include "engine/controls/Label.h"
 #include "engine/controls/ListView.h"
 #include "engine/controls/Progress.h"
+#include "engine/controls/RoundButton.h"
 #include "engine/controls/ScrollBar.h"
 #include "engine/core/ControlClassRegistry.h"
+#include "engine/core/Messages.h"
+#include "engine/core/WindowDescription.h"
 #include "tests/engine/controls/ControlsTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 using namespace engine;
+using controls_test::alphaAt;
+using controls_test::pixelAt;
 using testing_support::ansi936;
 
 namespace {
@@ -104,19 +110,66 @@ TEST(Attributes, EveryClassReadsItsOwnAttributes) {
          EXPECT_EQ(l->gradientModeValue, 0);
          EXPECT_EQ(l->borderStyleValue, 1u);
        }},
-      {"Link", "Text,Url,HoverColor", "site,!,https://example.invalid/,!,#80102030",
+      {"Link", "Text,Url,HoverColor,OpenAsIs,Easing", "site,!,https://example.invalid/,!,#80102030,!,0,!,7",
        [](ControlRef ref) {
          auto* l = controlAs<Link>(ref);
          EXPECT_EQ(l->urlText, "https://example.invalid/");
          EXPECT_EQ(l->hoverColorValue, 0x80102030u);
          EXPECT_EQ(std::string(l->text(std::nullopt)), "site");
+         EXPECT_EQ(l->openAsIsFlag, 0);
+         EXPECT_EQ(l->easing(std::nullopt), 7);
        }},
-      {"Button", "Text,TextColor,Image", ansi936("安装") + ",!,#00FF00,!," + picture,
+      {"Button", "Text,TextColor,Image,ImageOffset", ansi936("安装") + ",!,#00FF00,!," + picture + ",!,3,-2",
        [](ControlRef ref) {
          auto* b = controlAs<Button>(ref);
          EXPECT_EQ(std::string(b->text(std::nullopt)), ansi936("安装"));
          EXPECT_EQ(b->textColorValue, 0xFF00FF00u);
          EXPECT_NE(b->imageHandle.get(), nullptr);
+         EXPECT_EQ(b->imageOffsetXValue, 3);
+         EXPECT_EQ(b->imageOffsetYValue, -2);
+       }},
+      {"Button", "ImageOffset", "3",  // not two parts: no change
+       [](ControlRef ref) {
+         auto* b = controlAs<Button>(ref);
+         EXPECT_EQ(b->imageOffsetXValue, 0);
+         EXPECT_EQ(b->imageOffsetYValue, 0);
+       }},
+      // A decimal colour is 0x00BBGGRR; a value that is no colour is transparent.
+      {"RoundButton",
+       "Text,NormalColor,HoverColor,PressedColor,FourthColor,DisabledColor,FontFace,FontSize,FontStyle",
+       ansi936("快速安装") + ",!,#00AFF9,!,#802BBDFA,!,255,!,#FFFFFF,!,blue,!," + ansi936("宋体") + ",!,20,!,bold",
+       [](ControlRef ref) {
+         auto* b = controlAs<RoundButton>(ref);
+         ASSERT_NE(b, nullptr);
+         EXPECT_EQ(b->typeNumber, 3564);
+         EXPECT_EQ(b->text, ansi936("快速安装"));
+         EXPECT_EQ((std::array<ArgbColor, 5>{b->normalColor, b->hoverColor, b->pressedColor, b->fourthColor,
+                                             b->disabledColor}),
+                   (std::array<ArgbColor, 5>{0xFF00AFF9, 0x802BBDFA, 0xFFFF0000, 0xFFFFFFFF, 0}));
+         EXPECT_EQ(b->fontSize(std::nullopt), 20);
+         EXPECT_EQ(b->fontStyle(std::nullopt), 1);
+       }},
+      {"RoundButton2", "Rounded,Text,BorderColor,FillColor,HoverColor,PressedColor,FifthColor,DisabledColor",
+       "true,!," + ansi936("上一步") + ",!,#D2D2D2,!,#F6F6F6,!,#2BBDFA,!,#009EE9,!,#FFFFFF,!,#C5C5C5",
+       [](ControlRef ref) {
+         auto* b = controlAs<RoundButton2>(ref);
+         ASSERT_NE(b, nullptr);
+         EXPECT_EQ(b->typeNumber, 3565);
+         EXPECT_EQ(b->rounded(std::nullopt), 1);
+         EXPECT_EQ(b->text, ansi936("上一步"));
+         EXPECT_EQ((std::array<ArgbColor, 6>{b->borderColor, b->fillColor, b->hoverColor, b->pressedColor,
+                                             b->fifthColor, b->disabledColor}),
+                   (std::array<ArgbColor, 6>{0xFFD2D2D2, 0xFFF6F6F6, 0xFF2BBDFA, 0xFF009EE9, 0xFFFFFFFF,
+                                             0xFFC5C5C5}));
+       }},
+      {"RoundButton2", "Rounded,BorderColor,FillColor", "maybe,!,#12345,!,#GG0000",  // all three unreadable
+       [](ControlRef ref) {
+         auto* b = controlAs<RoundButton2>(ref);
+         ASSERT_NE(b, nullptr);
+         EXPECT_EQ(b->rounded(std::nullopt), 0) << "the square form";
+         EXPECT_EQ(b->borderColor, 0u);
+         EXPECT_EQ(b->fillColor, 0u);
+         EXPECT_EQ(alphaAt(*b, 0, 0), 0u) << "transparent colours draw nothing";
        }},
       {"CheckButton", "Text,Checked", "x,!,1",
        [](ControlRef ref) { EXPECT_EQ(controlAs<CheckButton>(ref)->checked(std::nullopt), 1); }},
@@ -149,9 +202,10 @@ TEST(Attributes, EveryClassReadsItsOwnAttributes) {
          EXPECT_EQ(g->borderColorValue, 0xFF000000u);
          EXPECT_EQ(g->borderWidthValue, 2);
        }},
-      {"ScrollBar", "Orientation,Range,PageSize,Position", "vertical,!,0,500,!,100,!,40",
+      {"ScrollBar", "Orientation,Range,PageSize,Position,TrackEvents", "vertical,!,0,500,!,100,!,40,!,false",
        [](ControlRef ref) {
          auto* bar = controlAs<ScrollBar>(ref);
+         EXPECT_EQ(bar->trackEventsFlag, 0);
          EXPECT_FALSE(bar->horizontal());
          EXPECT_EQ(bar->maximumValue, 500);
          EXPECT_EQ(bar->pageSizeValue, 100);
@@ -209,7 +263,7 @@ TEST(Attributes, EveryClassReadsItsOwnAttributes) {
          // Row 1's "12", right-aligned in the second column (x 60 to 100), is drawn.
          int dark = 0;
          for (int y = 0; y < l->rowHeight; ++y) {
-           for (int x = 60; x < 100; ++x) dark += ((controls_test::pixelAt(*l, x, y) >> 8) & 0xFF) < 0x80;
+           for (int x = 60; x < 100; ++x) dark += ((pixelAt(*l, x, y) >> 8) & 0xFF) < 0x80;
          }
          EXPECT_GT(dark, 0) << "the list draws its cells";
          EXPECT_NE(l->stringFormat.get(), nullptr) << "made from attributes, its cells keep to one trimmed line";
@@ -234,6 +288,113 @@ TEST(Attributes, EveryClassReadsItsOwnAttributes) {
     ASSERT_NE(ref, 0);
     c.check(ref);
   }
+}
+
+namespace {
+
+// The controls of the window in child-list order, but for those in `before`
+// (the window's own caption controls).
+std::vector<Control*> controlsOf(const HostWindow& window, const std::vector<Control*>& before = {}) {
+  std::vector<Control*> out;
+  for (Control* c = Control::fromRef(window.firstChild); c; c = Control::fromRef(c->nextSibling)) {
+    if (std::find(before.begin(), before.end(), c) == before.end()) out.push_back(c);
+  }
+  return out;
+}
+
+// The number of pixels in which two surfaces of one size differ; -1 when
+// the sizes differ or a surface is missing.
+int differingPixels(const Control& a, const Control& b) {
+  if (!a.bits || !b.bits || a.w != b.w || a.h != b.h) return -1;
+  int differing = 0;
+  for (int y = 0; y < a.h; ++y) {
+    for (int x = 0; x < a.w; ++x) differing += pixelAt(a, x, y) != pixelAt(b, x, y);
+  }
+  return differing;
+}
+
+}  // namespace
+
+TEST(Attributes, ColourButtonsFromADescriptionLookLikeTheCodedOnes) {
+  const std::string description = ansi936(
+      "<?xml version=\"1.0\"?>"
+      "<ui>"
+      "<quick objtype=\"RoundButton\" Rect=\"10,10,250,60\" ID=\"1\" Text=\"快速安装\" FontSize=\"20\""
+      " NormalColor=\"#00AFF9\" HoverColor=\"#2BBDFA\" PressedColor=\"15310336\" FourthColor=\"#FFFFFF\""
+      " DisabledColor=\"#C5C5C5\"/>"
+      "<browse objtype=\"roundbutton2\" Rect=\"10,80,90,32\" ID=\"2\" Text=\"浏览...\" FontSize=\"12\""
+      " BorderColor=\"#E6E7E7\" FillColor=\"#FFFFFF\" HoverColor=\"#2BBDFA\" PressedColor=\"#009EE9\""
+      " DisabledColor=\"#C5C5C5\"/>"
+      "<back objtype=\"RoundButton2\" Rounded=\"1\" Rect=\"110,80,90,31\" ID=\"3\" Text=\"上一步\""
+      " FontSize=\"12\" BorderColor=\"#D2D2D2\" FillColor=\"#F6F6F6\" HoverColor=\"#2BBDFA\""
+      " PressedColor=\"#009EE9\" FifthColor=\"#FFFFFF\" DisabledColor=\"#80C5C5C5\"/>"
+      "</ui>");
+  core_test::TestHost described;
+  const std::vector<Control*> captionControls = controlsOf(*described.host);
+  ASSERT_EQ(loadControlsFromDescription(*described.host, description), 1);
+
+  core_test::TestHost coded;
+  controls_test::Objects objects;
+  RoundButton* quick = objects.keep(newRoundButton());
+  RoundButton2* browse = objects.keep(newRoundButton2Square());
+  RoundButton2* back = objects.keep(newRoundButton2Rounded());
+  ASSERT_TRUE(quick && browse && back);
+  // 15310336 is 0x00E99E00: blue E9, green 9E, red 00.
+  quick->create(coded.parentArg(), 10, 10, 250, 60, ansi936("快速安装").c_str(), 0xFF00AFF9, 0xFF2BBDFA, 0xFF009EE9,
+                0xFFFFFFFF, 0xFFC5C5C5);
+  browse->create(coded.parentArg(), 10, 80, 90, 32, ansi936("浏览...").c_str(), 0xFFE6E7E7, 0xFFFFFFFF, 0xFF2BBDFA,
+                 0xFF009EE9, 0, 0xFFC5C5C5);
+  back->create(coded.parentArg(), 110, 80, 90, 31, ansi936("上一步").c_str(), 0xFFD2D2D2, 0xFFF6F6F6, 0xFF2BBDFA,
+               0xFF009EE9, 0xFFFFFFFF, 0x80C5C5C5);
+  quick->fontSize(20);
+  browse->fontSize(12);
+  back->fontSize(12);
+
+  const std::vector<Control*> made = controlsOf(*described.host, captionControls);
+  const std::vector<Control*> expected = {quick, browse, back};
+  ASSERT_EQ(made.size(), expected.size()) << "every colour button is a class a description can name";
+  // Every state colour shows in some state; each pair must agree in all of them.
+  const struct {
+    const char* state;
+    std::function<void(Control&)> enter;
+  } states[] = {
+      {"normal", [](Control&) {}},
+      {"hovered", [](Control& c) { dispatchToControl(c.ref, XM_MOUSEENTER, 0, 0); }},
+      {"pressed", [](Control& c) { dispatchToControl(c.ref, WM_LBUTTONDOWN, 0, 0); }},
+      {"released", [](Control& c) { dispatchToControl(c.ref, WM_LBUTTONUP, 0, 0); }},
+      {"disabled", [](Control& c) { c.disabled(1); }},
+  };
+  for (size_t i = 0; i < made.size(); ++i) {
+    SCOPED_TRACE("button " + std::to_string(i + 1));
+    ASSERT_EQ(made[i]->typeNumber, expected[i]->typeNumber);
+    ASSERT_EQ((std::array<int, 4>{made[i]->x, made[i]->y, made[i]->w, made[i]->h}),
+              (std::array<int, 4>{expected[i]->x, expected[i]->y, expected[i]->w, expected[i]->h}));
+    for (const auto& state : states) {
+      SCOPED_TRACE(state.state);
+      state.enter(*made[i]);
+      state.enter(*expected[i]);
+      EXPECT_EQ(differingPixels(*made[i], *expected[i]), 0);
+    }
+  }
+  // The square and the rounded form really differ where the corners are.
+  EXPECT_NE(alphaAt(*made[1], 0, 0), alphaAt(*made[2], 0, 0));
+}
+
+TEST(Attributes, ColourButtonCaptionsTakeTheFontStyle) {
+  core_test::TestHost host;
+  const std::string names = "Rect,ID,Text,FontSize,NormalColor,FontStyle";
+  const ControlRef regular = makeFrom(host, "RoundButton", names, "0,0,120,40,!,1,!,WM,!,20,!,#000000,!,0");
+  const ControlRef bold = makeFrom(host, "RoundButton", names, "0,50,120,40,!,2,!,WM,!,20,!,#000000,!,bold");
+  ASSERT_TRUE(regular && bold);
+  auto whiteInk = [](ControlRef ref) {
+    const Control& c = *Control::fromRef(ref);
+    int ink = 0;
+    for (int y = 0; y < c.h; ++y) {
+      for (int x = 0; x < c.w; ++x) ink += (pixelAt(c, x, y) & 0xFF) > 0x80;
+    }
+    return ink;
+  };
+  EXPECT_GT(whiteInk(bold), whiteInk(regular) + 10) << "the bold caption is heavier";
 }
 
 TEST(Attributes, RadioButtonsOfOneGroupKeepOneChecked) {

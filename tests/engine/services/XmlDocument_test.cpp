@@ -180,3 +180,52 @@ TEST(XmlDocument, BadTextLoadsNothing) {
     EXPECT_EQ(doc.rootName(), "");
   }
 }
+
+TEST(XmlDocument, TableEntriesReleaseCopyAndName) {
+  XmlDocument* doc = XmlDocument::make();
+  ASSERT_NE(doc, nullptr);
+  ASSERT_TRUE(doc->loadText(kSample));
+  const ObjectMethods& table = *doc->header().methods;
+  EXPECT_EQ(&table, &xmlDocumentMethods());
+
+  // The reference is the address of a field holding the document's address.
+  const intptr_t ref = table.self(doc);
+  ASSERT_NE(ref, 0);
+  EXPECT_EQ(ref, doc->reference());
+  EXPECT_EQ(*reinterpret_cast<XmlDocument* const*>(ref), doc);
+  EXPECT_EQ(XmlDocument::fromReference(ref), doc);
+  EXPECT_EQ(XmlDocument::fromReference(0), nullptr);
+
+  // A copy is a second document over the same DOM object.
+  const intptr_t copyRef = table.clone(doc);
+  XmlDocument* copy = XmlDocument::fromReference(copyRef);
+  ASSERT_NE(copy, nullptr);
+  ASSERT_NE(copy, doc);
+  EXPECT_EQ(copy->header().methods, &table);
+  EXPECT_EQ(copy->domObject().get(), doc->domObject().get());
+  doc->setAttribute("@1", "title", "shared");
+  std::string value;
+  EXPECT_TRUE(copy->getAttribute("@1", "title", value));
+  EXPECT_EQ(value, "shared");
+
+  // Releasing one leaves the other whole; loading one gives it its own DOM.
+  table.release(doc);
+  EXPECT_EQ(copy->childCount("@1"), 2);
+  EXPECT_TRUE(copy->getAttribute("@1", "title", value));
+  XmlDocument* second = copy->copy();
+  ASSERT_NE(second, nullptr);
+  ASSERT_TRUE(second->createNew("other"));
+  EXPECT_EQ(second->rootName(), "other");
+  EXPECT_EQ(copy->rootName(), "ui");
+  table.release(second);
+
+  // A copy of an empty document is empty.
+  XmlDocument* empty = XmlDocument::make();
+  ASSERT_NE(empty, nullptr);
+  XmlDocument* emptyCopy = XmlDocument::fromReference(table.clone(empty));
+  ASSERT_NE(emptyCopy, nullptr);
+  EXPECT_FALSE(emptyCopy->loaded());
+  table.release(emptyCopy);
+  table.release(empty);
+  table.release(copy);
+}
