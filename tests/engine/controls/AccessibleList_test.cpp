@@ -1,14 +1,18 @@
-// A list view's rows as screen readers get them: the list is an object of
-// its own whose children are its rows (names, states, places, selection
-// through accSelect, the events, the default action); numbers of rows that
-// are gone and a list that is gone give errors.
+// A list view's rows and a combo box as screen readers get them: the list is
+// an object of its own whose children are its rows (names, states, places,
+// selection through accSelect, the events, the default action), numbers of
+// rows that are gone and a list that is gone give errors; the combo box
+// tells its value and whether it is open, and its default action opens and
+// closes its list, whose rows are read the same way.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <oleacc.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "engine/controls/ComboBox.h"
 #include "engine/controls/ListView.h"
 #include "engine/core/Accessible.h"
 #include "engine/core/HostWindow.h"
@@ -367,6 +371,136 @@ TEST(AccessibleList, GoneRowsAndAGoneListGiveErrors) {
   ComPtr<IDispatch> parent;
   EXPECT_EQ(names->get_accParent(parent.GetAddressOf()), CO_E_OBJNOTCONNECTED);
   EXPECT_EQ(text, nullptr);
+}
+
+// ---- The combo box ----
+
+// What a test does while the combo box's list is open, run from a thread
+// timer that the list's own loop dispatches.
+std::function<void(ComboBox&)> gWhileOpen;
+ControlRef gOpenCombo = 0;
+int gOpened = 0;
+
+void CALLBACK whileOpenTick(HWND, UINT, UINT_PTR id, DWORD) {
+  ComboBox* c = controlAs<ComboBox>(gOpenCombo);
+  if (!c || !c->popupWindow || !c->popupList) return;
+  KillTimer(nullptr, id);
+  ++gOpened;
+  auto action = std::move(gWhileOpen);
+  gWhileOpen = nullptr;
+  if (action) action(*c);
+}
+
+// A list the action failed to close is closed after a while, so that a
+// failing test ends.
+int gLeftOpen = 0;
+void CALLBACK closeLeftOpen(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  ComboBox* c = controlAs<ComboBox>(gOpenCombo);
+  if (!c || !c->popupWindow) return;
+  ++gLeftOpen;
+  PostMessageW(c->popupWindow, WM_CLOSE, 0, 0);
+}
+
+// Opens the list by the combo box's default action and runs `action` while
+// it is open; returns once the list has closed. The pop-up rightly closes
+// when it loses activation, which a window of another test process on the
+// same display can take: then the attempt is made again.
+void openByDefaultAction(IAccessible* window, ComboBox& combo, const std::function<void(ComboBox&)>& action) {
+  gOpenCombo = combo.ref;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    gWhileOpen = action;
+    gOpened = gLeftOpen = 0;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 10, &whileOpenTick);
+    const UINT_PTR guard = SetTimer(nullptr, 0, 5000, &closeLeftOpen);
+    // Posted: the call returns at once, and the list's loop runs in the pump.
+    EXPECT_EQ(window->accDoDefaultAction(child(accessibleChildId(combo.ref))), S_OK);
+    EXPECT_EQ(combo.droppedDown, 0) << "the list does not open inside the client's call";
+    accessible_test::pump(300);
+    KillTimer(nullptr, timer);
+    KillTimer(nullptr, guard);
+    gWhileOpen = nullptr;
+    if (gOpened) break;
+  }
+  EXPECT_EQ(gOpened, 1) << "the list opened";
+  EXPECT_EQ(gLeftOpen, 0) << "the list was closed by the test's action";
+}
+
+TEST(AccessibleCombo, ValueOpenStateAndTheDefaultActionThatOpensAndClosesTheList) {
+  accessible_test::ComScope com;
+  core_test::TestHost host;
+  Objects objects;
+  const char* const items[] = {"Alpha", "Beta", "Gamma"};
+  ComboBoxArgs args;
+  args.itemTexts = items;
+  args.selectedIndex = 2;
+  ComboBox* combo = objects.keep(newComboBox());
+  ASSERT_NE(combo->create(host.parentArg(), 20, 20, 120, 24, args), 0);
+  ComPtr<IAccessible> window = accessible_test::accessibleOf(host.hwnd);
+  ASSERT_NE(window.Get(), nullptr);
+  const long id = accessibleChildId(combo->ref);
+  Child closed = accessible_test::readChild(window.Get(), id);
+  EXPECT_EQ(closed.role, ROLE_SYSTEM_COMBOBOX);
+  EXPECT_EQ(closed.value, L"Beta");
+  EXPECT_EQ(closed.states & (STATE_SYSTEM_COLLAPSED | STATE_SYSTEM_EXPANDED), STATE_SYSTEM_COLLAPSED);
+  EXPECT_EQ(closed.action, L"打开");
+  accessible_test::EventRecorder events;
+  ASSERT_TRUE(events.hooked());
+
+  // Opened by the default action: expanded, its list readable, moved by a
+  // key; a second default action closes it without a choice.
+  Child open;
+  std::vector<Child> rows;
+  HWND popup = nullptr;
+  long listId = 0;
+  openByDefaultAction(window.Get(), *combo, [&](ComboBox& c) {
+    open = accessible_test::readChild(window.Get(), id);
+    popup = c.popupWindow;
+    listId = accessibleChildId(c.popupList);
+    ComPtr<IAccessible> popupObject = accessible_test::accessibleOf(popup);
+    ComPtr<IAccessible> list = itemsObject(popupObject.Get(), c.popupList);
+    if (list) rows = accessible_test::childrenOf(list.Get());
+    SendMessageW(popup, WM_KEYDOWN, VK_DOWN, 0);
+    EXPECT_EQ(window->accDoDefaultAction(child(id)), S_OK);
+  });
+  EXPECT_EQ(open.states & (STATE_SYSTEM_COLLAPSED | STATE_SYSTEM_EXPANDED), STATE_SYSTEM_EXPANDED);
+  EXPECT_EQ(open.action, L"关闭");
+  ASSERT_EQ(rows.size(), 3u);
+  const long row = STATE_SYSTEM_SELECTABLE | STATE_SYSTEM_FOCUSABLE;
+  const struct {
+    std::wstring name;
+    long states;
+  } expectedRows[] = {
+      {L"Alpha", row},
+      {L"Beta", row | STATE_SYSTEM_SELECTED | STATE_SYSTEM_FOCUSED},  // the chosen item, where the list opens
+      {L"Gamma", row},
+  };
+  for (size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i].role, ROLE_SYSTEM_LISTITEM);
+    EXPECT_EQ(rows[i].name, expectedRows[i].name);
+    EXPECT_EQ(rows[i].states, expectedRows[i].states) << utf8(rows[i].name);
+    EXPECT_EQ(rows[i].action, L"双击") << "a click on a row chooses it";
+  }
+  EXPECT_EQ(combo->droppedDown, 0);
+  EXPECT_EQ(combo->textWide(std::nullopt), L"Beta") << "closing is no choice";
+  EXPECT_EQ(accessible_test::readChild(window.Get(), id).states & STATE_SYSTEM_COLLAPSED, STATE_SYSTEM_COLLAPSED);
+  EXPECT_TRUE(events.sawItem(EVENT_OBJECT_SELECTION, popup, listId, 3)) << "the key moved the selection";
+  EXPECT_TRUE(events.sawItem(EVENT_OBJECT_FOCUS, popup, listId, 3));
+  EXPECT_GE(events.count(EVENT_OBJECT_STATECHANGE), 2) << "opened and closed";
+  EXPECT_TRUE(events.saw(EVENT_OBJECT_STATECHANGE, host.hwnd, id));
+  EXPECT_FALSE(events.saw(EVENT_OBJECT_VALUECHANGE, host.hwnd, id));
+
+  // A row's default action in the open list chooses it.
+  events.clear();
+  openByDefaultAction(window.Get(), *combo, [&](ComboBox& c) {
+    ComPtr<IAccessible> list = itemsObject(accessible_test::accessibleOf(c.popupWindow).Get(), c.popupList);
+    ASSERT_NE(list.Get(), nullptr);
+    EXPECT_EQ(list->accDoDefaultAction(child(3)), S_OK);
+  });
+  EXPECT_EQ(combo->selectedIndex(std::nullopt), 3);
+  const Child chosen = accessible_test::readChild(window.Get(), id);
+  EXPECT_EQ(chosen.value, L"Gamma");
+  EXPECT_TRUE(events.saw(EVENT_OBJECT_VALUECHANGE, host.hwnd, id));
 }
 
 }  // namespace
