@@ -219,7 +219,14 @@ const char* ComboBox::text(std::optional<const char*> value) noexcept {
 
 std::wstring ComboBox::textWide(std::optional<const wchar_t*> value) noexcept {
   if (editableFlag) {
-    if (Edit* edit = controlAs<Edit>(editControlHandle)) return edit->textWide(value);
+    if (Edit* edit = controlAs<Edit>(editControlHandle)) {
+      if (!value) return edit->textWide(value);
+      // The box's value is its field's text.
+      const std::wstring before = edit->textWide(std::nullopt);
+      std::wstring now = edit->textWide(value);
+      if (now != before) notifyAccessible(EVENT_OBJECT_VALUECHANGE, ref);
+      return now;
+    }
   }
   if (value) {
     const std::wstring before = displayText;
@@ -399,16 +406,16 @@ void ComboBox::onPress() noexcept {
   if (!live) return;
   if (row != 0 && live->isValidIndex(row)) {
     const std::wstring chosen = live->itemTexts[static_cast<size_t>(row - 1)];
-    const bool changed = live->displayText != chosen;
+    const std::wstring before = live->textWide(std::nullopt);
     live->displayText = chosen;
     live->selectedIndexValue = row;
-    if (changed && !live->editableFlag) notifyAccessible(EVENT_OBJECT_VALUECHANGE, self);
     if (live->editableFlag) {
       if (Edit* edit = controlAs<Edit>(live->editControlHandle)) {
         edit->textWide(chosen.c_str());
         edit->setSelection(0, -1);
       }
     }
+    if (live->textWide(std::nullopt) != before) notifyAccessible(EVENT_OBJECT_VALUECHANGE, self);
     live->raiseEvent(XM_COMBOSELECT, {row});
     live = controlAs<ComboBox>(self);
     if (!live) return;

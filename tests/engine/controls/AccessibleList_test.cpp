@@ -503,4 +503,29 @@ TEST(AccessibleCombo, ValueOpenStateAndTheDefaultActionThatOpensAndClosesTheList
   EXPECT_TRUE(events.saw(EVENT_OBJECT_VALUECHANGE, host.hwnd, id));
 }
 
+TEST(AccessibleCombo, ANewChosenItemIsANewValueInBothModes) {
+  core_test::TestHost host;
+  Objects objects;
+  const char* const items[] = {"Alpha", "Beta", "Gamma"};
+  for (const bool editable : {false, true}) {
+    SCOPED_TRACE(editable ? "editable" : "fixed");
+    ComboBoxArgs args;
+    args.itemTexts = items;
+    args.editable = editable;
+    ComboBox* combo = objects.keep(newComboBox());
+    ASSERT_NE(combo->create(host.parentArg(), 20, editable ? 60 : 20, 120, 24, args), 0);
+    const long id = accessibleChildId(combo->ref);
+    accessible_test::EventRecorder events;
+    ASSERT_TRUE(events.hooked());
+    combo->selectedIndex(3);
+    accessible_test::pump(50);
+    EXPECT_TRUE(events.saw(EVENT_OBJECT_VALUECHANGE, host.hwnd, id));
+    EXPECT_EQ(describeControl(combo->ref).value, L"Gamma");
+    events.clear();
+    combo->selectedIndex(3);
+    accessible_test::pump(50);
+    EXPECT_FALSE(events.saw(EVENT_OBJECT_VALUECHANGE, host.hwnd, id)) << "the same item again changes nothing";
+  }
+}
+
 }  // namespace
