@@ -32,6 +32,21 @@ int truncated(float value) noexcept { return static_cast<int>(value); }
 // More rows than this changed at once are told as one change within the list.
 constexpr size_t kManyRows = 20;
 
+// The text of a row beyond its name: each further column's text after its
+// title, as "title: text", the columns separated by ", ".
+std::wstring otherColumns(const ListView& list, int row) {
+  std::wstring out;
+  for (int column = 2; column <= list.columnCount(); ++column) {
+    const std::wstring text = list.cellTextWide(row, column);
+    if (text.empty()) continue;
+    if (!out.empty()) out += L", ";
+    const std::wstring& title = list.columns[static_cast<size_t>(column - 1)].title;
+    if (!title.empty()) out += title + L": ";
+    out += text;
+  }
+  return out;
+}
+
 }  // namespace
 
 std::vector<int32_t> ListView::selectedRowSet() const noexcept {
@@ -63,21 +78,6 @@ bool ListView::rowInView(int row) const noexcept {
 
 bool ListView::rowsActOnDoubleClick() const noexcept {
   return helper::hashTableGet(events.get(), XM_ITEMCLICK) || helper::hashTableGet(events.get(), WM_LBUTTONDBLCLK);
-}
-
-// The text of a row beyond its name: each further column's text after its
-// title, as "title: text", the columns separated by ", ".
-static std::wstring otherColumns(const ListView& list, int row) {
-  std::wstring out;
-  for (int column = 2; column <= list.columnCount(); ++column) {
-    const std::wstring text = list.cellTextWide(row, column);
-    if (text.empty()) continue;
-    if (!out.empty()) out += L", ";
-    const std::wstring& title = list.columns[static_cast<size_t>(column - 1)].title;
-    if (!title.empty()) out += title + L": ";
-    out += text;
-  }
-  return out;
 }
 
 void ListView::describeRow(int row, AccessibleItemQuery& query) const noexcept {

@@ -526,7 +526,7 @@ class WindowAccessible final : public IAccessible, public IEnumVARIANT {
     focus->vt = VT_I4;
     focus->lVal = CHILDID_SELF;
     if (const Control* c = Control::fromRef(h->focusedControl); c && shown(*h, *c) && classFacts(c->ref).role) {
-      focus->lVal = accessibleChildId(c->ref);
+      return childAnswer(c->ref, focus);
     }
     return S_OK;
   }
@@ -603,8 +603,7 @@ class WindowAccessible final : public IAccessible, public IEnumVARIANT {
       const RECT area{control->absLeft, control->absTop, control->absRight, control->absBottom};
       if (PtInRect(&area, point)) hit = *c;
     }
-    if (hit) child->lVal = accessibleChildId(hit);
-    return S_OK;
+    return hit ? childAnswer(hit, child) : S_OK;
   }
   HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT child) noexcept override {
     if (isSelf(child)) return self() ? standard_->accDoDefaultAction(child) : CO_E_OBJNOTCONNECTED;
@@ -663,6 +662,23 @@ class WindowAccessible final : public IAccessible, public IEnumVARIANT {
     return h && !h->detached ? h : nullptr;
   }
   [[nodiscard]] bool self() const noexcept { return host() != nullptr; }
+  // A child as get_accFocus and accHitTest give it: a control with items as
+  // its object, any other by its child id.
+  static HRESULT childAnswer(ControlRef c, VARIANT* out) noexcept {
+    if (holdsItems(c)) {
+      if (const ComPtr<IAccessible> object = containerObject(c)) {
+        IDispatch* dispatch = nullptr;
+        if (SUCCEEDED(object->QueryInterface(__uuidof(IDispatch), reinterpret_cast<void**>(&dispatch)))) {
+          out->vt = VT_DISPATCH;
+          out->pdispVal = dispatch;
+          return S_OK;
+        }
+      }
+    }
+    out->vt = VT_I4;
+    out->lVal = accessibleChildId(c);
+    return S_OK;
+  }
   // The control a child id names when it is a live control of this window.
   [[nodiscard]] ControlRef controlOf(const VARIANT& child) const noexcept {
     if (child.vt != VT_I4 || child.lVal <= 0) return 0;

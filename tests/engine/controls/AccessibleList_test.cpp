@@ -220,6 +220,10 @@ TEST(AccessibleList, RowsAreListItemsWithTheirNamesStatesAndPlaces) {
   ASSERT_EQ(names->accHitTest(left + 5, topEdge + height / 2, &hit), S_OK);
   EXPECT_EQ(hit.vt, VT_I4);
   EXPECT_EQ(hit.lVal, 2);
+  // The window finds the list's object there.
+  ASSERT_EQ(window->accHitTest(left + 5, topEdge + height / 2, &hit), S_OK);
+  ASSERT_EQ(hit.vt, VT_DISPATCH);
+  VariantClear(&hit);
   VARIANT next;
   ASSERT_EQ(names->accNavigate(NAVDIR_NEXT, child(2), &next), S_OK);
   EXPECT_EQ(next.lVal, 3);
@@ -266,6 +270,16 @@ TEST(AccessibleList, AccSelectFollowsTheSelectionModeAndRaisesEvents) {
   EXPECT_EQ(focus.lVal, 1);
   EXPECT_EQ(statesOf(names.Get(), 1) & STATE_SYSTEM_FOCUSED, STATE_SYSTEM_FOCUSED);
   EXPECT_EQ(statesOf(names.Get(), 3) & (STATE_SYSTEM_FOCUSED | STATE_SYSTEM_SELECTED), 0);
+  // The window's focus is the list's object, whose focus is the row.
+  VARIANT windowFocus;
+  ASSERT_EQ(window->get_accFocus(&windowFocus), S_OK);
+  ASSERT_EQ(windowFocus.vt, VT_DISPATCH);
+  ComPtr<IAccessible> focusedList;
+  ASSERT_TRUE(SUCCEEDED(windowFocus.pdispVal->QueryInterface(__uuidof(IAccessible),
+                                                             reinterpret_cast<void**>(focusedList.GetAddressOf()))));
+  VariantClear(&windowFocus);
+  ASSERT_EQ(focusedList->get_accFocus(&focus), S_OK);
+  EXPECT_EQ(focus.lVal, 1);
 
   // Several selected rows: added and removed one by one.
   ASSERT_EQ(boxes->accSelect(SELFLAG_TAKESELECTION, child(1)), S_OK);
