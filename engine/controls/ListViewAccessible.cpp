@@ -109,8 +109,8 @@ long ListView::selectRowFor(int row, long flags) noexcept {
   if (flags & SELFLAG_EXTENDSELECTION) return E_INVALIDARG;  // no anchor to extend from is kept for clients
   if (singleSelectionFlag && (add || remove)) return E_INVALIDARG;
 
+  // Each selection operation tells clients what it changed.
   const ControlRef self = ref;
-  ListSelectionReport report(*this);
   if (take || (singleSelectionFlag && (flags & SELFLAG_TAKEFOCUS))) {
     if (currentRow != row) {
       raiseEvent(XM_SELCHANGE, {row, currentRow});
@@ -123,18 +123,20 @@ long ListView::selectRowFor(int row, long flags) noexcept {
   } else if (remove) {
     removeFromSelection(row);
   }
-  if (flags & SELFLAG_TAKEFOCUS) {
-    if (!singleSelectionFlag && currentRow != row) {
-      const int previous = currentRow;
-      currentRow = row;
-      if (validRow(previous)) table().drawRow(ref, previous, true);
-      table().drawRow(ref, row, true);
-    }
-    ensureVisible(row);
-    if (!hasFocus()) {
-      SetFocus(hwnd);
-      dispatchToControl(self, WM_SETFOCUS, 1, static_cast<LPARAM>(self));
-    }
+  if (!(flags & SELFLAG_TAKEFOCUS)) return S_OK;
+  ensureVisible(row);
+  if (!singleSelectionFlag && currentRow != row) {
+    // Told as a focus event while the list has the focus already; otherwise
+    // taking the focus below tells of the new current row.
+    ListSelectionReport report(*this);
+    const int previous = currentRow;
+    currentRow = row;
+    if (validRow(previous)) table().drawRow(ref, previous, true);
+    table().drawRow(ref, row, true);
+  }
+  if (!hasFocus()) {
+    SetFocus(hwnd);
+    dispatchToControl(self, WM_SETFOCUS, 1, static_cast<LPARAM>(self));
   }
   return S_OK;
 }

@@ -309,6 +309,9 @@ TEST(AccessibleList, AccSelectFollowsTheSelectionModeAndRaisesEvents) {
         << "event " << std::hex << t.event << std::dec << " for row " << t.row << " of list " << t.list;
   }
   EXPECT_FALSE(events.sawItem(EVENT_OBJECT_SELECTIONADD, hwnd, namesId, 1)) << "one selection is taken, not added";
+  EXPECT_EQ(events.count(EVENT_OBJECT_SELECTION), 3) << "each change is told once";
+  EXPECT_EQ(events.count(EVENT_OBJECT_SELECTIONADD), 1);
+  EXPECT_EQ(events.count(EVENT_OBJECT_SELECTIONREMOVE), 1);
 
   // The object an event names is the list's: a client handling the event
   // reaches the row through it.
