@@ -119,7 +119,7 @@ if [ "$steps" != "--page-only" ]; then
   layers+=':ImageBoxPaint*:EditTest*:ListViewDrawing*:ComboBox*:PopupMenuLayout*:CaptionButtons*'
   layers+=':HelperLibrary*:HelperServices*:Theme*:SkinWithTheme*:DrawSkinEntry*:Attributes*:ControlAttributes*'
   layers+=':WindowDescription*:WindowEffect*:TrayAndHotKeys*:CaptionControls*'
-  layers+=':AccessibleFacts*:AccessibleObject*:KeyButtons*'
+  layers+=':AccessibleFacts*:AccessibleObject*:KeyButtons*:AccessibleList*:AccessibleCombo*'
   layers+='-MemoryModule.RandomlyDamagedImagesNeverFault:Theme.RandomMutationsNeverCrash'
   layers+=':Theme.DamagedPackagesAreRefused:WindowDescription.MutatedDescriptionsNeverCrash'
   # Closing the open list every way costs 20 s of window tear-downs; its

@@ -219,11 +219,20 @@ const char* ComboBox::text(std::optional<const char*> value) noexcept {
 
 std::wstring ComboBox::textWide(std::optional<const wchar_t*> value) noexcept {
   if (editableFlag) {
-    if (Edit* edit = controlAs<Edit>(editControlHandle)) return edit->textWide(value);
+    if (Edit* edit = controlAs<Edit>(editControlHandle)) {
+      if (!value) return edit->textWide(value);
+      // The box's value is its field's text.
+      const std::wstring before = edit->textWide(std::nullopt);
+      std::wstring now = edit->textWide(value);
+      if (now != before) notifyAccessible(EVENT_OBJECT_VALUECHANGE, ref);
+      return now;
+    }
   }
   if (value) {
+    const std::wstring before = displayText;
     displayText = *value ? *value : L"";
     redraw();
+    if (displayText != before) notifyAccessible(EVENT_OBJECT_VALUECHANGE, ref);
   }
   return displayText;
 }
@@ -386,6 +395,7 @@ void ComboBox::onPress() noexcept {
   // pop-up must get the pointer's clicks.
   if (HostWindow* host = hostWindow()) host->endPointerHold();
   droppedDown = 1;
+  notifyAccessible(EVENT_OBJECT_STATECHANGE, self);
   raiseEvent(XM_COMBODROPDOWN, {});
   if (!controlAs<ComboBox>(self)) return;
   const int row = table().dropDown(self, window);
@@ -396,6 +406,7 @@ void ComboBox::onPress() noexcept {
   if (!live) return;
   if (row != 0 && live->isValidIndex(row)) {
     const std::wstring chosen = live->itemTexts[static_cast<size_t>(row - 1)];
+    const std::wstring before = live->textWide(std::nullopt);
     live->displayText = chosen;
     live->selectedIndexValue = row;
     if (live->editableFlag) {
@@ -404,11 +415,13 @@ void ComboBox::onPress() noexcept {
         edit->setSelection(0, -1);
       }
     }
+    if (live->textWide(std::nullopt) != before) notifyAccessible(EVENT_OBJECT_VALUECHANGE, self);
     live->raiseEvent(XM_COMBOSELECT, {row});
     live = controlAs<ComboBox>(self);
     if (!live) return;
   }
   live->droppedDown = 0;
+  notifyAccessible(EVENT_OBJECT_STATECHANGE, self);
   const bool focused = live->hasFocus() || live->editHasFocus();
   live->table().paint(self, focused ? ControlState::Hover : 0);
 }
@@ -464,10 +477,22 @@ LRESULT comboBoxHandleMessage(HWND, ControlRef ref, UINT message, WPARAM wParam,
         // An editable box's field is a child of its own and speaks for itself.
         facts->role = ROLE_SYSTEM_COMBOBOX;
         facts->value = c->textWide(std::nullopt);
-        facts->states |= STATE_SYSTEM_HASPOPUP;
+        facts->states |= STATE_SYSTEM_HASPOPUP | (c->droppedDown ? STATE_SYSTEM_EXPANDED : STATE_SYSTEM_COLLAPSED);
+        // Opening runs the list's own loop: the action comes as a message
+        // of its own, after the client's call has returned.
+        facts->defaultAction = c->droppedDown ? L"关闭" : L"打开";
+        facts->actionMessage = XM_ACCESSIBLEACTION;
         return 1;
       }
       return 0;
+    case XM_ACCESSIBLEACTION:
+      // What a press does: open the list, or close it when it is open.
+      if (!c->droppedDown) {
+        c->onPress();
+      } else if (c->popupWindow) {
+        PostMessageW(c->popupWindow, WM_CLOSE, 0, 0);
+      }
+      return 1;
     default:
       return 0;
   }

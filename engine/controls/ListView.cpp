@@ -490,11 +490,9 @@ LRESULT listViewHandleMessage(HWND, ControlRef ref, UINT message, WPARAM wParam,
       list->onRelease(message == WM_LBUTTONUP, px, py);
       return 0;
     case XM_ACCESSIBLE:
-      if (auto* facts = reinterpret_cast<AccessibleFacts*>(wParam)) {
-        facts->role = ROLE_SYSTEM_LIST;
-        return 1;
-      }
-      return 0;
+      return list->answerAccessible(reinterpret_cast<AccessibleFacts*>(wParam));
+    case XM_ACCESSIBLEITEM:
+      return list->answerAccessibleItem(wParam, lParam);
     default:
       return 0;
   }

@@ -131,6 +131,8 @@ struct ListRowArgs {
 };
 
 struct ListViewMethods;
+struct AccessibleFacts;
+struct AccessibleItemQuery;
 
 struct ListView : Control {
   static const ControlClassInfo kClass;
@@ -319,6 +321,21 @@ struct ListView : Control {
   void onPress(bool left, WPARAM keys, int px, int py) noexcept;
   void onRelease(bool left, int px, int py) noexcept;
   void pressRow(bool left, WPARAM keys, int r, int c, int px, int py) noexcept;
+
+  // Screen readers (ListViewAccessible.cpp): the answers to XM_ACCESSIBLE
+  // and XM_ACCESSIBLEITEM, and what they need.
+  LRESULT answerAccessible(AccessibleFacts* facts) const noexcept;
+  LRESULT answerAccessibleItem(WPARAM wParam, LPARAM lParam) noexcept;
+  // The selected rows, ascending.
+  [[nodiscard]] std::vector<int32_t> selectedRowSet() const noexcept;
+  // The row's place in the window's client coordinates, wherever it is scrolled.
+  [[nodiscard]] RECT rowClientRect(int row) const noexcept;
+  [[nodiscard]] bool rowInView(int row) const noexcept;
+  // Whether the program acts on a click or a double click of a row.
+  [[nodiscard]] bool rowsActOnDoubleClick() const noexcept;
+  void describeRow(int row, AccessibleItemQuery& query) const noexcept;
+  long selectRowFor(int row, long flags) noexcept;
+  void doubleClickRow(int row) noexcept;
 
  private:
   std::string ansiCache_;

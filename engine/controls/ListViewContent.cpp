@@ -1,6 +1,7 @@
 // The list view's content: columns and rows in and out, cells, the content
 // size and the scroll bars kept in step with them, sorting and search.
 #include <windows.h>
+#include <oleacc.h>
 #include <oleauto.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 
 #include "engine/controls/ListView.h"
 #include "engine/controls/ScrollBar.h"
+#include "engine/core/Accessible.h"
 #include "engine/services/Drawing.h"
 #include "engine/services/TextConvert.h"
 
@@ -206,6 +208,8 @@ int ListView::insertRowWide(int position, const wchar_t* text, const ListRowArgs
   }
   if (vb) vb->maximum(contentHeight + (barVisible(hScrollBar) ? barExtent(hScrollBar, false) : 0), redrawFlag != 0);
   table().showInsertedRow(ref, at, args.present);
+  // Screen readers read the rows again.
+  notifyAccessibleItem(EVENT_OBJECT_REORDER, ref, 0);
   return at;
 }
 
@@ -265,6 +269,7 @@ int ListView::removeRow(int row) noexcept {
     if (vb->positionValue != vScrollPos) t.onVScroll(ref, vScrollBar, vb->positionValue);
   }
   t.presentRows(ref, true);
+  notifyAccessibleItem(EVENT_OBJECT_REORDER, ref, 0);
   return 1;
 }
 
@@ -283,6 +288,7 @@ void ListView::clearRows() noexcept {
     }
   }
   table().drawDragFeedback(ref, rowsArea, false, false, RectF{});
+  notifyAccessibleItem(EVENT_OBJECT_REORDER, ref, 0);
 }
 
 int ListView::redrawRow(int row, std::optional<bool> present) noexcept {
@@ -448,6 +454,7 @@ int ListView::sortRows(int column, int order, int kind) noexcept {
   firstVisibleRow = 1;
   drawRows(1, visibleRowCount + 1);
   t.paint(ref);
+  notifyAccessibleItem(EVENT_OBJECT_REORDER, ref, 0);
   return 1;
 }
 

@@ -2,10 +2,14 @@
 // selection, presses and releases with single or multiple selection (Ctrl
 // toggles, Shift extends from the anchor, a band dragged on empty space),
 // check boxes, column resizing by a header divider, and the events.
+#include <oleacc.h>
+
 #include <algorithm>
 
 #include "engine/controls/ControlClass.h"
 #include "engine/controls/ListView.h"
+#include "engine/controls/ListViewParts.h"
+#include "engine/core/Accessible.h"
 #include "engine/core/EngineGlobals.h"
 
 namespace engine {
@@ -71,6 +75,7 @@ void ListView::onMouseMove(WPARAM keys, int px, int py) noexcept {
   const int where = t.locatePoint(ref, px, py, &r, &c, true, &x, &y);
   if (hoverSelectFlag) {
     if (where != 2 || r == currentRow) return;
+    ListSelectionReport report(*this);
     raiseEvent(XM_SELCHANGE, {c ? r : 0, currentRow});
     if (!isValid()) return;
     if (validRow(currentRow)) setRowStateAndDraw(currentRow, RowState::Normal, true);
@@ -144,6 +149,7 @@ void ListView::pressRow(bool left, WPARAM keys, int r, int c, int px, int py) no
   const ListViewMethods& t = table();
   const bool valid = isValidCell(r, c) != 0;
   hotRow = r;
+  ListSelectionReport report(*this);
 
   if (valid && checkBoxes && r >= firstVisibleRow && r <= firstVisibleRow + visibleRowCount) {
     RectF place{};
@@ -156,6 +162,7 @@ void ListView::pressRow(bool left, WPARAM keys, int r, int c, int px, int py) no
       ListRow& item = rowAt(r);
       item.checked = item.checked ? 0 : 1;
       t.drawRow(ref, r, true);
+      notifyAccessibleItem(EVENT_OBJECT_STATECHANGE, ref, r);
       raiseEvent(XM_CHECKCHANGE, {r, item.checked});
       return;
     }
@@ -242,6 +249,7 @@ void ListView::onRelease(bool left, int px, int py) noexcept {
     return;
   }
   if (mode == ListDrag::Band) {
+    ListSelectionReport report(*this);
     t.drawDragFeedback(ref, rowsArea, false, false, RectF{});
     const int left0 = truncated(rowsArea.X), top0 = truncated(rowsArea.Y);
     const int qx = std::clamp(px, left0, left0 + truncated(rowsArea.Width) - 1);
@@ -285,6 +293,7 @@ uint32_t ListView::rowState(int row, std::optional<uint32_t> value) noexcept {
 
 int ListView::selectedRow(std::optional<int> row) noexcept {
   if (row) {
+    ListSelectionReport report(*this);
     for (const int32_t s : std::vector<int32_t>(selection)) setRowStateAndDraw(s, RowState::Normal, true);
     selection.clear();
     if (validRow(currentRow)) setRowStateAndDraw(currentRow, RowState::Normal, true);
@@ -297,6 +306,7 @@ int ListView::selectedRow(std::optional<int> row) noexcept {
 int ListView::addToSelection(int row) noexcept {
   if (!validRow(row) || singleSelectionFlag) return 0;
   if (findInSelection(row, nullptr)) return 1;
+  ListSelectionReport report(*this);
   selection.push_back(row);
   setRowStateAndDraw(row, RowState::Selected, true);
   return 1;
@@ -306,6 +316,7 @@ int ListView::removeFromSelection(int row) noexcept {
   if (!validRow(row)) return 0;
   int position = 0;
   if (!findInSelection(row, &position)) return 1;
+  ListSelectionReport report(*this);
   selection.erase(selection.begin() + (position - 1));
   setRowStateAndDraw(row, RowState::Normal, true);
   return 1;
@@ -317,6 +328,7 @@ int ListView::isSelected(int row) const noexcept {
 
 void ListView::selectAll(bool select, bool check) noexcept {
   if (singleSelectionFlag) return;
+  ListSelectionReport report(*this);
   if (select) {
     selection.resize(rows.size());
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -339,6 +351,7 @@ int ListView::setChecked(int row, int value) noexcept {
   if (rowAt(row).checked != next) {
     rowAt(row).checked = next;
     table().drawRow(ref, row, true);
+    notifyAccessibleItem(EVENT_OBJECT_STATECHANGE, ref, row);
   }
   return rowAt(row).checked;
 }

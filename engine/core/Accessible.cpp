@@ -191,10 +191,13 @@ void collectShown(const HostWindow& host, ControlRef first, std::vector<ControlR
     if (c->state & ControlState::Hidden) continue;
     const ControlRef ref = c->ref;
     const ControlRef children = c->firstChild;
-    if (classFacts(ref).role != 0 && (c = Control::fromRef(ref)) != nullptr && controlInView(host, *c)) {
+    const AccessibleFacts facts = classFacts(ref);
+    if (facts.role != 0 && (c = Control::fromRef(ref)) != nullptr && controlInView(host, *c)) {
       out.push_back(ref);
     }
-    collectShown(host, children, out);
+    // A control with items stands for what is inside it (a list's scroll
+    // bars): its object tells its items and which of them are in view.
+    if (!facts.hasItems) collectShown(host, children, out);
     c = Control::fromRef(ref);
     if (!c) return;
   }
@@ -204,6 +207,65 @@ std::vector<ControlRef> shownChildren(const HostWindow& host) {
   std::vector<ControlRef> out;
   collectShown(host, host.firstChild, out);
   return out;
+}
+
+// ---- Controls with items ----
+
+bool holdsItems(ControlRef control) noexcept { return classFacts(control).hasItems; }
+
+bool askItems(ControlRef control, AccessibleItemQuery& query) noexcept {
+  return dispatchToControl(control, XM_ACCESSIBLEITEM, reinterpret_cast<WPARAM>(&query), 0) != 0;
+}
+
+long itemCountOf(ControlRef control) noexcept {
+  AccessibleItemQuery query;
+  query.ask = AccessibleItemQuery::Ask::Count;
+  return askItems(control, query) ? query.count : 0;
+}
+
+// The item the control's own focus is on (its current row), 0 none.
+long focusedItemOf(ControlRef control) noexcept {
+  AccessibleItemQuery query;
+  query.ask = AccessibleItemQuery::Ask::Focused;
+  return askItems(control, query) ? query.count : 0;
+}
+
+// ---- What the window's children and the items share ----
+
+// The control's place on the screen.
+void screenPlace(const Control& control, const RECT& client, long* left, long* top, long* width,
+                 long* height) noexcept {
+  POINT origin{client.left, client.top};
+  ClientToScreen(control.hwnd, &origin);
+  *left = origin.x;
+  *top = origin.y;
+  *width = client.right - client.left;
+  *height = client.bottom - client.top;
+}
+
+RECT clientRectOf(const Control& control) noexcept {
+  return RECT{control.absLeft, control.absTop, control.absRight, control.absBottom};
+}
+
+// accSelect with SELFLAG_TAKEFOCUS on a control: what a click's focus does.
+HRESULT takeFocus(ControlRef c) noexcept {
+  const Control* control = Control::fromRef(c);
+  if (!control || !(control->state & ControlState::CanFocus) || disabledWithAncestors(*control)) return S_FALSE;
+  SetFocus(control->hwnd);
+  return dispatchToControl(c, WM_SETFOCUS, 1, static_cast<LPARAM>(c)) == 0 ? S_OK : S_FALSE;
+}
+
+// The control's default action, posted: it is done once the client's call
+// has returned, since what it starts may take long, run a loop of its own
+// or close the window.
+HRESULT postDefaultAction(const HostWindow& host, ControlRef c) noexcept {
+  Control* control = Control::fromRef(c);
+  if (!control) return E_INVALIDARG;
+  const AccessibleFacts facts = describeControl(c);
+  if (facts.defaultAction.empty()) return DISP_E_MEMBERNOTFOUND;
+  if (disabledWithAncestors(*control) || !shown(host, *control)) return S_FALSE;
+  const unsigned message = facts.actionMessage ? facts.actionMessage : XM_CLICK;
+  return control->postMessage(message, 0, 0) ? S_OK : E_FAIL;
 }
 
 // ---- COM plumbing ----
@@ -278,6 +340,51 @@ class ChildEnumerator final : public IEnumVARIANT {
   size_t at_ = 0;
 };
 
+// IUnknown and IDispatch for the accessible objects (clients use the
+// IAccessible methods directly).
+template <class Derived>
+class AccessibleBase : public IAccessible {
+ public:
+  ULONG STDMETHODCALLTYPE AddRef() noexcept override { return static_cast<ULONG>(InterlockedIncrement(&count_)); }
+  ULONG STDMETHODCALLTYPE Release() noexcept override {
+    const LONG left = InterlockedDecrement(&count_);
+    if (left == 0) delete static_cast<Derived*>(this);
+    return static_cast<ULONG>(left);
+  }
+  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) noexcept override {
+    if (count) *count = 0;
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo** info) noexcept override {
+    if (info) *info = nullptr;
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) noexcept override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
+                                   UINT*) noexcept override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE get_accHelpTopic(BSTR* file, VARIANT, long* topic) noexcept override {
+    if (file) *file = nullptr;
+    if (topic) *topic = 0;
+    return S_FALSE;
+  }
+  HRESULT STDMETHODCALLTYPE put_accName(VARIANT, BSTR) noexcept override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE put_accValue(VARIANT, BSTR) noexcept override { return E_NOTIMPL; }
+
+ protected:
+  AccessibleBase() = default;
+  ~AccessibleBase() = default;
+
+ private:
+  LONG count_ = 1;
+};
+
+ComPtr<IAccessible> containerObject(ControlRef control) noexcept;
+ComPtr<IAccessible> windowObject(HostWindow& host) noexcept;
+
 // The client area of one host window. It names the window by its reference:
 // once the window is gone, every call answers that the object is no longer
 // connected.
@@ -342,8 +449,14 @@ class WindowAccessible final : public IAccessible, public IEnumVARIANT {
     if (!out) return E_POINTER;
     *out = nullptr;
     if (!host()) return CO_E_OBJNOTCONNECTED;
-    // The controls are simple elements of this object, with no object of their own.
-    return controlOf(child) ? S_FALSE : E_INVALIDARG;
+    const ControlRef c = controlOf(child);
+    if (!c) return E_INVALIDARG;
+    // A control with items (a list) is an object of its own, whose children
+    // are its items; the others are simple elements of this object.
+    if (!holdsItems(c)) return S_FALSE;
+    const ComPtr<IAccessible> object = containerObject(c);
+    if (!object) return E_OUTOFMEMORY;
+    return object->QueryInterface(__uuidof(IDispatch), reinterpret_cast<void**>(out));
   }
   HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* name) noexcept override {
     if (isSelf(child)) return self() ? standard_->get_accName(child, name) : CO_E_OBJNOTCONNECTED;
@@ -413,7 +526,7 @@ class WindowAccessible final : public IAccessible, public IEnumVARIANT {
     focus->vt = VT_I4;
     focus->lVal = CHILDID_SELF;
     if (const Control* c = Control::fromRef(h->focusedControl); c && shown(*h, *c) && classFacts(c->ref).role) {
-      focus->lVal = accessibleChildId(c->ref);
+      return childAnswer(c->ref, focus);
     }
     return S_OK;
   }
@@ -432,10 +545,7 @@ class WindowAccessible final : public IAccessible, public IEnumVARIANT {
     const ControlRef c = controlOf(child);
     if (!c) return E_INVALIDARG;
     if (flags != SELFLAG_TAKEFOCUS) return DISP_E_MEMBERNOTFOUND;
-    const Control* control = Control::fromRef(c);
-    if (!control || !(control->state & ControlState::CanFocus) || disabledWithAncestors(*control)) return S_FALSE;
-    SetFocus(control->hwnd);
-    return dispatchToControl(c, WM_SETFOCUS, 1, static_cast<LPARAM>(c)) == 0 ? S_OK : S_FALSE;
+    return takeFocus(c);
   }
   HRESULT STDMETHODCALLTYPE accLocation(long* left, long* top, long* width, long* height,
                                         VARIANT child) noexcept override {
@@ -445,12 +555,7 @@ class WindowAccessible final : public IAccessible, public IEnumVARIANT {
     const ControlRef c = controlOf(child);
     const Control* control = Control::fromRef(c);
     if (!control) return E_INVALIDARG;
-    POINT origin{control->absLeft, control->absTop};
-    ClientToScreen(control->hwnd, &origin);
-    *left = origin.x;
-    *top = origin.y;
-    *width = control->absRight - control->absLeft;
-    *height = control->absBottom - control->absTop;
+    screenPlace(*control, clientRectOf(*control), left, top, width, height);
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE accNavigate(long direction, VARIANT start, VARIANT* end) noexcept override {
@@ -498,20 +603,15 @@ class WindowAccessible final : public IAccessible, public IEnumVARIANT {
       const RECT area{control->absLeft, control->absTop, control->absRight, control->absBottom};
       if (PtInRect(&area, point)) hit = *c;
     }
-    if (hit) child->lVal = accessibleChildId(hit);
-    return S_OK;
+    return hit ? childAnswer(hit, child) : S_OK;
   }
   HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT child) noexcept override {
     if (isSelf(child)) return self() ? standard_->accDoDefaultAction(child) : CO_E_OBJNOTCONNECTED;
     const ControlRef c = controlOf(child);
-    Control* control = Control::fromRef(c);
     const HostWindow* h = host();
-    if (!control || !h) return E_INVALIDARG;
-    if (describeControl(c).defaultAction.empty()) return DISP_E_MEMBERNOTFOUND;
-    if (disabledWithAncestors(*control) || !shown(*h, *control)) return S_FALSE;
-    // The click a key or a pointer would give, delivered once the client's
-    // call has returned: what it starts may take long or close the window.
-    return control->postMessage(XM_CLICK, 0, 0) ? S_OK : E_FAIL;
+    if (!c || !h) return E_INVALIDARG;
+    // The click a key or a pointer would give.
+    return postDefaultAction(*h, c);
   }
   HRESULT STDMETHODCALLTYPE put_accName(VARIANT, BSTR) noexcept override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE put_accValue(VARIANT, BSTR) noexcept override { return E_NOTIMPL; }
@@ -562,6 +662,23 @@ class WindowAccessible final : public IAccessible, public IEnumVARIANT {
     return h && !h->detached ? h : nullptr;
   }
   [[nodiscard]] bool self() const noexcept { return host() != nullptr; }
+  // A child as get_accFocus and accHitTest give it: a control with items as
+  // its object, any other by its child id.
+  static HRESULT childAnswer(ControlRef c, VARIANT* out) noexcept {
+    if (holdsItems(c)) {
+      if (const ComPtr<IAccessible> object = containerObject(c)) {
+        IDispatch* dispatch = nullptr;
+        if (SUCCEEDED(object->QueryInterface(__uuidof(IDispatch), reinterpret_cast<void**>(&dispatch)))) {
+          out->vt = VT_DISPATCH;
+          out->pdispVal = dispatch;
+          return S_OK;
+        }
+      }
+    }
+    out->vt = VT_I4;
+    out->lVal = accessibleChildId(c);
+    return S_OK;
+  }
   // The control a child id names when it is a live control of this window.
   [[nodiscard]] ControlRef controlOf(const VARIANT& child) const noexcept {
     if (child.vt != VT_I4 || child.lVal <= 0) return 0;
@@ -575,6 +692,275 @@ class WindowAccessible final : public IAccessible, public IEnumVARIANT {
   ComPtr<IAccessible> standard_;
   size_t enumAt_ = 0;
 };
+
+// A control with items (a list): an object of its own, whose children are
+// simple elements numbered 1..count as the items stand now, so a client
+// holding a number from before the items changed reads another item or gets
+// E_INVALIDARG past the end, never a stale one. It names the control by its
+// reference: once the control is gone, or its window, every call answers
+// that the object is no longer connected.
+class ContainerAccessible final : public AccessibleBase<ContainerAccessible> {
+ public:
+  explicit ContainerAccessible(ControlRef control) noexcept : control_(control) {}
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) noexcept override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (iid != __uuidof(IUnknown) && iid != __uuidof(IDispatch) && iid != __uuidof(IAccessible)) {
+      return E_NOINTERFACE;
+    }
+    *out = static_cast<IAccessible*>(this);
+    AddRef();
+    return S_OK;
+  }
+
+  HRESULT STDMETHODCALLTYPE get_accParent(IDispatch** parent) noexcept override {
+    if (!parent) return E_POINTER;
+    *parent = nullptr;
+    const Control* c = live();
+    if (!c) return CO_E_OBJNOTCONNECTED;
+    const ComPtr<IAccessible> window = windowObject(*c->hostWindow());
+    if (!window) return E_FAIL;
+    return window->QueryInterface(__uuidof(IDispatch), reinterpret_cast<void**>(parent));
+  }
+  HRESULT STDMETHODCALLTYPE get_accChildCount(long* count) noexcept override {
+    if (!count) return E_POINTER;
+    *count = 0;
+    if (!live()) return CO_E_OBJNOTCONNECTED;
+    *count = itemCountOf(control_);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_accChild(VARIANT child, IDispatch** out) noexcept override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (!live()) return CO_E_OBJNOTCONNECTED;
+    return itemOf(child) ? S_FALSE : E_INVALIDARG;
+  }
+  HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* name) noexcept override {
+    return text(child, name, [](const AccessibleFacts& f) { return f.name; });
+  }
+  HRESULT STDMETHODCALLTYPE get_accValue(VARIANT child, BSTR* value) noexcept override {
+    return text(child, value, [](const AccessibleFacts& f) { return f.value; });
+  }
+  HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT child, BSTR* description) noexcept override {
+    return text(child, description, [](const AccessibleFacts& f) { return f.description; });
+  }
+  HRESULT STDMETHODCALLTYPE get_accDefaultAction(VARIANT child, BSTR* action) noexcept override {
+    return text(child, action, [](const AccessibleFacts& f) { return f.defaultAction; });
+  }
+  HRESULT STDMETHODCALLTYPE get_accHelp(VARIANT child, BSTR* help) noexcept override {
+    return text(child, help, [](const AccessibleFacts&) { return std::wstring(); });
+  }
+  HRESULT STDMETHODCALLTYPE get_accKeyboardShortcut(VARIANT child, BSTR* shortcut) noexcept override {
+    if (!shortcut) return E_INVALIDARG;
+    *shortcut = nullptr;
+    const Control* c = live();
+    if (!c) return CO_E_OBJNOTCONNECTED;
+    if (isSelf(child)) return textResult(shortcutOf(*c->hostWindow(), control_), shortcut);
+    return itemOf(child) ? S_FALSE : E_INVALIDARG;
+  }
+  HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* role) noexcept override {
+    if (!role) return E_POINTER;
+    VariantInit(role);
+    AccessibleFacts facts;
+    if (const HRESULT hr = factsOf(child, facts, nullptr); hr != S_OK) return hr;
+    role->vt = VT_I4;
+    role->lVal = facts.role;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_accState(VARIANT child, VARIANT* state) noexcept override {
+    if (!state) return E_POINTER;
+    VariantInit(state);
+    AccessibleFacts facts;
+    if (const HRESULT hr = factsOf(child, facts, nullptr); hr != S_OK) return hr;
+    state->vt = VT_I4;
+    state->lVal = static_cast<long>(facts.states);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE accLocation(long* left, long* top, long* width, long* height,
+                                        VARIANT child) noexcept override {
+    if (!left || !top || !width || !height) return E_POINTER;
+    *left = *top = *width = *height = 0;
+    AccessibleFacts facts;
+    RECT place{};
+    if (const HRESULT hr = factsOf(child, facts, &place); hr != S_OK) return hr;
+    screenPlace(*live(), place, left, top, width, height);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_accFocus(VARIANT* focus) noexcept override {
+    if (!focus) return E_POINTER;
+    VariantInit(focus);
+    const Control* c = live();
+    if (!c) return CO_E_OBJNOTCONNECTED;
+    if (!hasTheFocus(*c)) return S_FALSE;
+    focus->vt = VT_I4;
+    const long item = focusedItemOf(control_);
+    focus->lVal = item > 0 && item <= itemCountOf(control_) ? item : CHILDID_SELF;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_accSelection(VARIANT* selection) noexcept override {
+    if (!selection) return E_POINTER;
+    VariantInit(selection);
+    if (!live()) return CO_E_OBJNOTCONNECTED;
+    AccessibleItemQuery query;
+    query.ask = AccessibleItemQuery::Ask::Selected;
+    if (!askItems(control_, query) || query.items.empty()) return S_FALSE;
+    if (query.items.size() == 1) {
+      selection->vt = VT_I4;
+      selection->lVal = query.items.front();
+      return S_OK;
+    }
+    auto* list = new (std::nothrow) ChildEnumerator(std::move(query.items));
+    if (!list) return E_OUTOFMEMORY;
+    selection->vt = VT_UNKNOWN;
+    selection->punkVal = list;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE accSelect(long flags, VARIANT child) noexcept override {
+    const Control* c = live();
+    if (!c) return CO_E_OBJNOTCONNECTED;
+    if (isSelf(child)) return flags == SELFLAG_TAKEFOCUS ? takeFocus(control_) : DISP_E_MEMBERNOTFOUND;
+    const long item = itemOf(child);
+    if (!item) return E_INVALIDARG;
+    if (disabledWithAncestors(*c) || !shown(*c->hostWindow(), *c)) return S_FALSE;
+    AccessibleItemQuery query;
+    query.ask = AccessibleItemQuery::Ask::Select;
+    query.item = item;
+    query.flags = flags;
+    return askItems(control_, query) ? static_cast<HRESULT>(query.result) : DISP_E_MEMBERNOTFOUND;
+  }
+  HRESULT STDMETHODCALLTYPE accNavigate(long direction, VARIANT start, VARIANT* end) noexcept override {
+    if (!end) return E_POINTER;
+    VariantInit(end);
+    if (!live()) return CO_E_OBJNOTCONNECTED;
+    const long count = itemCountOf(control_);
+    long item = 0;
+    if (isSelf(start)) {
+      if (direction == NAVDIR_FIRSTCHILD) item = 1;
+      else if (direction == NAVDIR_LASTCHILD) item = count;
+      else return S_FALSE;  // the window's object navigates among its children
+    } else {
+      const long from = itemOf(start);
+      if (!from) return E_INVALIDARG;
+      if (direction == NAVDIR_NEXT || direction == NAVDIR_DOWN) item = from + 1;
+      else if (direction == NAVDIR_PREVIOUS || direction == NAVDIR_UP) item = from - 1;
+    }
+    if (item < 1 || item > count) return S_FALSE;
+    end->vt = VT_I4;
+    end->lVal = item;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE accHitTest(long screenX, long screenY, VARIANT* child) noexcept override {
+    if (!child) return E_POINTER;
+    VariantInit(child);
+    const Control* c = live();
+    if (!c) return CO_E_OBJNOTCONNECTED;
+    POINT point{screenX, screenY};
+    ScreenToClient(c->hwnd, &point);
+    const RECT area = clientRectOf(*c);
+    if (!PtInRect(&area, point)) return S_FALSE;
+    AccessibleItemQuery query;
+    query.ask = AccessibleItemQuery::Ask::HitTest;
+    query.point = point;
+    child->vt = VT_I4;
+    child->lVal = askItems(control_, query) && query.count > 0 ? query.count : CHILDID_SELF;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT child) noexcept override {
+    const Control* c = live();
+    if (!c) return CO_E_OBJNOTCONNECTED;
+    const HostWindow& host = *c->hostWindow();
+    if (isSelf(child)) return postDefaultAction(host, control_);
+    AccessibleFacts facts;
+    if (const HRESULT hr = factsOf(child, facts, nullptr); hr != S_OK) return hr;
+    if (facts.defaultAction.empty()) return DISP_E_MEMBERNOTFOUND;
+    // A row scrolled out of view is scrolled to; a list out of view or
+    // disabled does nothing.
+    if (disabledWithAncestors(*c) || !shown(host, *c)) return S_FALSE;
+    AccessibleItemQuery query;
+    query.ask = AccessibleItemQuery::Ask::DoDefaultAction;
+    query.item = child.lVal;
+    return askItems(control_, query) ? static_cast<HRESULT>(query.result) : DISP_E_MEMBERNOTFOUND;
+  }
+
+ private:
+  friend class AccessibleBase<ContainerAccessible>;
+  ~ContainerAccessible() = default;
+
+  // The control while it and its window are there and it still holds items.
+  [[nodiscard]] const Control* live() const noexcept {
+    const Control* c = Control::fromRef(control_);
+    const HostWindow* h = c ? c->hostWindow() : nullptr;
+    return h && !h->detached && holdsItems(control_) ? c : nullptr;
+  }
+  [[nodiscard]] long itemOf(const VARIANT& child) const noexcept {
+    if (child.vt != VT_I4 || child.lVal <= 0) return 0;
+    return child.lVal <= itemCountOf(control_) ? child.lVal : 0;
+  }
+  [[nodiscard]] bool hasTheFocus(const Control& c) const noexcept {
+    const HostWindow* h = c.hostWindow();
+    return h && h->focusedControl == control_;
+  }
+
+  // The facts of the object itself or of an item, with its place in the
+  // window's client coordinates. What the control's state says of all its
+  // items (unavailable, out of view, focus) the core adds to the class's.
+  HRESULT factsOf(const VARIANT& child, AccessibleFacts& facts, RECT* place) const noexcept {
+    const Control* c = live();
+    if (!c) return CO_E_OBJNOTCONNECTED;
+    if (isSelf(child)) {
+      facts = describeControl(control_);
+      if (place) *place = clientRectOf(*c);
+      return S_OK;
+    }
+    const long item = itemOf(child);
+    if (!item) return E_INVALIDARG;
+    AccessibleItemQuery query;
+    query.ask = AccessibleItemQuery::Ask::Describe;
+    query.item = item;
+    if (!askItems(control_, query)) return E_INVALIDARG;
+    facts = std::move(query.facts);
+    const AccessibleFacts own = describeControl(control_);
+    if (own.states & STATE_SYSTEM_UNAVAILABLE) {
+      facts.states &= ~static_cast<uint32_t>(STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_SELECTABLE);
+      facts.states |= STATE_SYSTEM_UNAVAILABLE;
+    }
+    if (own.states & STATE_SYSTEM_INVISIBLE) facts.states |= STATE_SYSTEM_INVISIBLE | STATE_SYSTEM_OFFSCREEN;
+    if (hasTheFocus(*c) && item == focusedItemOf(control_)) facts.states |= STATE_SYSTEM_FOCUSED;
+    if (place) *place = query.place;
+    return S_OK;
+  }
+
+  template <class Pick>
+  HRESULT text(const VARIANT& child, BSTR* out, Pick pick) const noexcept {
+    if (!out) return E_INVALIDARG;
+    *out = nullptr;
+    AccessibleFacts facts;
+    if (const HRESULT hr = factsOf(child, facts, nullptr); hr != S_OK) return hr;
+    return textResult(pick(facts), out);
+  }
+
+  ControlRef control_;
+};
+
+ComPtr<IAccessible> containerObject(ControlRef control) noexcept {
+  ComPtr<IAccessible> object;
+  object.Attach(new (std::nothrow) ContainerAccessible(control));
+  return object;
+}
+
+ComPtr<IAccessible> windowObject(HostWindow& host) noexcept {
+  ComPtr<IAccessible> object;
+  const OleAcc& library = oleAcc();
+  if (!library.createStdAccessibleObject) return object;
+  ComPtr<IAccessible> standard;
+  if (FAILED(library.createStdAccessibleObject(host.hwnd, OBJID_CLIENT, __uuidof(IAccessible),
+                                               reinterpret_cast<void**>(standard.GetAddressOf())))) {
+    return object;
+  }
+  object.Attach(new (std::nothrow) WindowAccessible(host.ref, std::move(standard)));
+  return object;
+}
 
 }  // namespace
 
@@ -623,18 +1009,39 @@ AccessibleFacts describeControl(ControlRef control) noexcept {
   return facts;
 }
 
+bool accessibleEventWanted(DWORD event) noexcept { return IsWinEventHookInstalled(event) != FALSE; }
+
 void notifyAccessible(DWORD event, ControlRef control) noexcept {
   // Without a listener there is no one to tell (and no id to hand out).
   if (!IsWinEventHookInstalled(event)) return;
   const Control* c = Control::fromRef(control);
   if (!c || !c->hwnd) return;
+  // The focus of a list is on its current item: that is what a screen
+  // reader reads when the list gets the focus.
+  if (event == EVENT_OBJECT_FOCUS && holdsItems(control)) {
+    const long item = focusedItemOf(control);
+    if (item > 0 && item <= itemCountOf(control)) {
+      notifyAccessibleItem(event, control, item);
+      return;
+    }
+  }
   NotifyWinEvent(event, c->hwnd, OBJID_CLIENT, accessibleChildId(control));
+}
+
+void notifyAccessibleItem(DWORD event, ControlRef control, long item) noexcept {
+  if (!IsWinEventHookInstalled(event)) return;
+  const Control* c = Control::fromRef(control);
+  if (!c || !c->hwnd) return;
+  NotifyWinEvent(event, c->hwnd, accessibleChildId(control), item > 0 ? item : CHILDID_SELF);
 }
 
 void notifyAccessibleTree(DWORD event, ControlRef root) noexcept {
   const Control* c = Control::fromRef(root);
   if (!c) return;
-  if (classFacts(root).role != 0) notifyAccessible(event, root);
+  const AccessibleFacts facts = classFacts(root);
+  if (facts.role != 0) notifyAccessible(event, root);
+  // What is inside a control with items is not among the window's children.
+  if (facts.hasItems) return;
   c = Control::fromRef(root);
   for (ControlRef child = c ? c->firstChild : 0; const Control* k = Control::fromRef(child);) {
     const ControlRef next = k->nextSibling;
@@ -644,17 +1051,21 @@ void notifyAccessibleTree(DWORD event, ControlRef root) noexcept {
 }
 
 LRESULT answerGetObject(HostWindow& host, WPARAM wParam, LPARAM lParam) noexcept {
-  if (static_cast<LONG>(lParam) != static_cast<LONG>(OBJID_CLIENT)) return 0;
+  const LONG id = static_cast<LONG>(lParam);
   const OleAcc& library = oleAcc();
-  if (!library.createStdAccessibleObject || !library.lresultFromObject) return 0;
-  ComPtr<IAccessible> standard;
-  if (FAILED(library.createStdAccessibleObject(host.hwnd, OBJID_CLIENT, __uuidof(IAccessible),
-                                               reinterpret_cast<void**>(standard.GetAddressOf())))) {
-    return 0;
-  }
+  if (!library.lresultFromObject) return 0;
   ComPtr<IAccessible> object;
-  object.Attach(new (std::nothrow) WindowAccessible(host.ref, std::move(standard)));
-  if (!object.Get()) return 0;
+  if (id == static_cast<LONG>(OBJID_CLIENT)) {
+    object = windowObject(host);
+  } else if (id > 0) {
+    // The object of a control with items, named by its child id as the
+    // events about its items name it.
+    const ControlRef control = controlOfChildId(id);
+    const Control* c = Control::fromRef(control);
+    if (!c || c->host != host.ref || !holdsItems(control)) return 0;
+    object = containerObject(control);
+  }
+  if (!object) return 0;
   // The result holds its own reference; ours goes with `object`.
   const LRESULT result = library.lresultFromObject(__uuidof(IAccessible), wParam, object.Get());
   return result < 0 ? 0 : result;

@@ -28,6 +28,14 @@ inline constexpr unsigned XM_RADIOGROUP = 20118;
 // To a control: describe yourself to assistive technology. wParam = an
 // AccessibleFacts (engine/core/Accessible.h) to fill in; answer 1 when filled.
 inline constexpr unsigned XM_ACCESSIBLE = 20119;
+// To a control whose items are children of their own (a list's rows): tell
+// of them. wParam = an AccessibleItemQuery (engine/core/Accessible.h);
+// answer 1 when answered. Posted with wParam 0 by the control itself:
+// lParam = the item whose default action is done now.
+inline constexpr unsigned XM_ACCESSIBLEITEM = 20120;
+// Posted to a control by a client's default action when its class names it
+// instead of XM_CLICK (AccessibleFacts::actionMessage).
+inline constexpr unsigned XM_ACCESSIBLEACTION = 20121;
 inline constexpr unsigned XM_UPDATE = 20201;
 // To the host window: lParam is a value for the host's helper object.
 inline constexpr unsigned XM_HOSTVALUE = 20202;

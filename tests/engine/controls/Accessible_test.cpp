@@ -122,7 +122,8 @@ TEST(AccessibleFacts, EachClassSaysWhatItIs) {
       // The class's defaults put a bar in the tab order.
       {progress, ROLE_SYSTEM_PROGRESSBAR, L"", L"25%", STATE_SYSTEM_READONLY | STATE_SYSTEM_FOCUSABLE, L"", false},
       {scroll, ROLE_SYSTEM_SCROLLBAR, L"", L"0", STATE_SYSTEM_FOCUSABLE, L"", false},
-      {combo, ROLE_SYSTEM_COMBOBOX, L"", L"Beta", STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_HASPOPUP, L"", false},
+      {combo, ROLE_SYSTEM_COMBOBOX, L"", L"Beta",
+       STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_HASPOPUP | STATE_SYSTEM_COLLAPSED, L"打开", false},
       {list, ROLE_SYSTEM_LIST, L"", L"", STATE_SYSTEM_FOCUSABLE, L"", false},
   };
   for (const auto& e : expected) {

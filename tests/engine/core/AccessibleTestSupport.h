@@ -150,6 +150,13 @@ class EventRecorder {
     }
     return false;
   }
+  // Whether the event came for that item of an object named by its id (a list's row).
+  [[nodiscard]] bool sawItem(DWORD event, HWND window, long object, long item) const {
+    for (const WinEvent& e : events()) {
+      if (e.event == event && e.window == window && e.object == object && e.child == item) return true;
+    }
+    return false;
+  }
   [[nodiscard]] int count(DWORD event) const {
     int n = 0;
     for (const WinEvent& e : events()) n += e.event == event ? 1 : 0;
