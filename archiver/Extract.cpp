@@ -409,11 +409,11 @@ bool filesAreIndependent(const std::vector<ZipEntry>& entries, const std::vector
   return true;
 }
 
-// Files are written by a few threads at once. Most of the time of a file
-// goes to making it, closing it and asking the file system about its name,
-// waits on the system in which the processor has nothing to do; with several
-// files under way those waits overlap each other and the inflating. Each
-// writer holds one buffer of at most a mebibyte.
+// Files are written by a few threads at once. Most of what a file costs is
+// making and closing it, requests the system serves while the thread that
+// asked waits; with several files under way those waits overlap each other
+// and the inflating of the next files. Each writer holds one buffer of at
+// most a mebibyte, so the run never holds more than a few.
 constexpr int kWriters = 3;
 
 // The files left to write and the worst result so far, shared by the writers.
@@ -456,8 +456,7 @@ int writeAll(WriteQueue& queue) noexcept {
   DWORD started = 0;
   const size_t helpers = std::min<size_t>(kWriters - 1, queue.files->size() > 1 ? queue.files->size() - 1 : 0);
   for (size_t t = 0; t < helpers; ++t) {
-    threads[t].reset(CreateThread(nullptr, 64 * 1024, &drainThread, &queue, STACK_SIZE_PARAM_IS_A_RESERVATION,
-                                  nullptr));
+    threads[t].reset(CreateThread(nullptr, 0, &drainThread, &queue, 0, nullptr));
     if (threads[t]) running[started++] = threads[t].get();
   }
   drain(queue);
