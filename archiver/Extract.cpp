@@ -202,9 +202,10 @@ std::wstring hex(uint32_t value) noexcept {
 // A new, empty temporary file in `folder` that no other file can be mistaken
 // for: CREATE_NEW fails on any name already taken, link or not.
 UniqueHandle createTemporary(const std::wstring& folder, std::wstring& path) noexcept {
-  static unsigned counter = 0;
+  static volatile LONG counter = 0;  // the writers share it
   for (int attempt = 0; attempt < 100; ++attempt) {
-    path = folder + L"\\~rarshow-" + hex(GetCurrentProcessId()) + L"-" + hex(counter++) + L".tmp";
+    const uint32_t n = static_cast<uint32_t>(InterlockedIncrement(&counter));
+    path = folder + L"\\~rarshow-" + hex(GetCurrentProcessId()) + L"-" + hex(n) + L".tmp";
     UniqueHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (file.get() != INVALID_HANDLE_VALUE) return file;
@@ -260,33 +261,31 @@ std::wstring existingFolder(std::wstring path) noexcept {
   return path;
 }
 
-// What one run keeps from entry to entry.
-struct Run {
-  KnownFolders known;
-  std::vector<uint8_t> buffer;  // inflated pieces
-};
-
 int decodeInto(const ZipEntry& e, const uint8_t* archive, const std::string& password, ContentSink& sink,
                std::vector<uint8_t>& buffer) noexcept;
 
-int extractEntry(const ZipEntry& e, const Placement& p, const uint8_t* archive, const ExtractRequest& request,
-                 const std::wstring& root, Run& run) noexcept {
+// The checks and folders an entry needs before its content is written, in
+// archive order: kSuccess with `write` set when the content is to be written,
+// else the entry's result (a directory entry is done here).
+int prepareEntry(const ZipEntry& e, const Placement& p, const std::wstring& root, KnownFolders& known,
+                 bool& write) noexcept {
+  write = false;
   if (p.target.empty()) {
     say("Refused", p.name);
     return kWarning;
   }
   const std::wstring& target = p.target;
   if (e.isDirectory()) {
-    if (passesReparsePoint(root, target, run.known)) {
+    if (passesReparsePoint(root, target, known)) {
       say("Link refused", target);
       return kWriteError;
     }
-    if (makeFolder(target, run.known)) return kSuccess;
+    if (makeFolder(target, known)) return kSuccess;
     say("Cannot create", target);
     return kWriteError;
   }
   const std::wstring folder = target.substr(0, target.find_last_of(L'\\'));
-  if (passesReparsePoint(root, folder, run.known)) {
+  if (passesReparsePoint(root, folder, known)) {
     say("Link refused", target);
     return kWriteError;
   }
@@ -294,10 +293,19 @@ int extractEntry(const ZipEntry& e, const Placement& p, const uint8_t* archive, 
     say("Unsupported", p.name);
     return kCrcError;
   }
-  if (!makeFolder(folder, run.known)) {
+  if (!makeFolder(folder, known)) {
     say("Cannot create", target);
     return kWriteError;
   }
+  write = true;
+  return kSuccess;
+}
+
+// Writes a prepared file entry: its folder exists and holds no link.
+// `buffer` takes the inflated pieces.
+int writeEntry(const ZipEntry& e, const Placement& p, const uint8_t* archive, const ExtractRequest& request,
+               std::vector<uint8_t>& buffer) noexcept {
+  const std::wstring& target = p.target;
   // A new file is made in its place: CREATE_NEW fails on any name already
   // taken, link or not, and what a failed entry wrote is removed again.
   if (!p.keep) {
@@ -305,7 +313,7 @@ int extractEntry(const ZipEntry& e, const Placement& p, const uint8_t* archive, 
                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (file.get() != INVALID_HANDLE_VALUE) {
       FileSink sink(file.get());
-      const int result = decodeInto(e, archive, request.password, sink, run.buffer);
+      const int result = decodeInto(e, archive, request.password, sink, buffer);
       file.reset();
       if (result != kSuccess) {
         DeleteFileW(target.c_str());
@@ -333,6 +341,7 @@ int extractEntry(const ZipEntry& e, const Placement& p, const uint8_t* archive, 
     say("Skipping", p.name);
     return kSuccess;
   }
+  const std::wstring folder = target.substr(0, target.find_last_of(L'\\'));
   std::wstring temporary;
   UniqueHandle file = createTemporary(folder, temporary);
   if (!file) {
@@ -340,7 +349,7 @@ int extractEntry(const ZipEntry& e, const Placement& p, const uint8_t* archive, 
     return kWriteError;
   }
   FileSink sink(file.get());
-  const int result = decodeInto(e, archive, request.password, sink, run.buffer);
+  const int result = decodeInto(e, archive, request.password, sink, buffer);
   // A file that replaces another reaches the disk before the rename does:
   // after a power cut the folder then holds the old file or the whole new
   // one, never an empty one under the old name.
@@ -363,6 +372,96 @@ int extractEntry(const ZipEntry& e, const Placement& p, const uint8_t* archive, 
   }
   say("Extracting", p.name);
   return kSuccess;
+}
+
+// `path` in the case the file system ignores, for comparing names.
+std::wstring folded(const std::wstring& path) noexcept {
+  std::wstring out(path.size(), L'\0');
+  if (!path.empty() && !LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, path.c_str(), static_cast<int>(path.size()),
+                                     out.data(), static_cast<int>(out.size()))) {
+    return path;
+  }
+  return out;
+}
+
+// Whether the files of the run may be written in any order, each once its
+// folders exist: no two of them share a name, and none has the name of a
+// folder the run makes or writes into. Otherwise what an entry finds depends
+// on what the entries before it wrote, and the run goes entry by entry.
+bool filesAreIndependent(const std::vector<ZipEntry>& entries, const std::vector<Placement>& placements,
+                         const std::wstring& root) noexcept {
+  std::unordered_set<std::wstring> files, folders;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (placements[i].target.empty()) continue;
+    const std::wstring name = folded(placements[i].target);
+    for (size_t at = name.find(L'\\', root.size()); at != std::wstring::npos; at = name.find(L'\\', at + 1)) {
+      folders.insert(name.substr(0, at));
+    }
+    if (entries[i].isDirectory()) {
+      folders.insert(name);
+    } else if (!files.insert(name).second) {
+      return false;
+    }
+  }
+  for (const std::wstring& file : files) {
+    if (folders.count(file)) return false;
+  }
+  return true;
+}
+
+// Files are written by a few threads at once. Most of what a file costs is
+// making and closing it, requests the system serves while the thread that
+// asked waits; with several files under way those waits overlap each other
+// and the inflating of the next files. Each writer holds one buffer of at
+// most a mebibyte, so the run never holds more than a few.
+constexpr int kWriters = 3;
+
+// The files left to write and the worst result so far, shared by the writers.
+struct WriteQueue {
+  const std::vector<ZipEntry>* entries;
+  const std::vector<Placement>* placements;
+  const std::vector<size_t>* files;  // indexes of the entries to write, in archive order
+  const uint8_t* archive;
+  const ExtractRequest* request;
+  volatile LONG next = 0;
+  volatile LONG worst = kSuccess;
+};
+
+void drain(WriteQueue& queue) noexcept {
+  std::vector<uint8_t> buffer;
+  for (;;) {
+    const size_t k = static_cast<size_t>(InterlockedIncrement(&queue.next) - 1);
+    if (k >= queue.files->size()) break;
+    const size_t i = (*queue.files)[k];
+    const LONG result = writeEntry((*queue.entries)[i], (*queue.placements)[i], queue.archive, *queue.request, buffer);
+    for (LONG seen = queue.worst; result > seen;) {
+      const LONG before = InterlockedCompareExchange(&queue.worst, result, seen);
+      if (before == seen) break;
+      seen = before;
+    }
+  }
+}
+
+DWORD WINAPI drainThread(void* queue) noexcept {
+  drain(*static_cast<WriteQueue*>(queue));
+  return 0;
+}
+
+// Writes the listed entries with up to kWriters threads, this one among
+// them; the worst of their results. A writer that cannot be started leaves
+// its share to the others.
+int writeAll(WriteQueue& queue) noexcept {
+  UniqueHandle threads[kWriters - 1];
+  HANDLE running[kWriters - 1];
+  DWORD started = 0;
+  const size_t helpers = std::min<size_t>(kWriters - 1, queue.files->size() > 1 ? queue.files->size() - 1 : 0);
+  for (size_t t = 0; t < helpers; ++t) {
+    threads[t].reset(CreateThread(nullptr, 0, &drainThread, &queue, 0, nullptr));
+    if (threads[t]) running[started++] = threads[t].get();
+  }
+  drain(queue);
+  if (started) WaitForMultipleObjects(started, running, TRUE, INFINITE);
+  return static_cast<int>(queue.worst);
 }
 
 }  // namespace
@@ -472,11 +571,27 @@ int extractArchive(const ExtractRequest& request, const FreeSpaceQuery& freeSpac
     return kWriteError;
   }
   int worst = kSuccess;
-  Run run;
-  for (size_t i = 0; i < entries->size(); ++i) {
-    worst = std::max(worst, extractEntry((*entries)[i], placements[i], archive.data(), request, root, run));
+  KnownFolders known;
+  if (!filesAreIndependent(*entries, placements, root)) {
+    // Entry by entry, each written before the next is looked at.
+    std::vector<uint8_t> buffer;
+    for (size_t i = 0; i < entries->size(); ++i) {
+      bool write = false;
+      int result = prepareEntry((*entries)[i], placements[i], root, known, write);
+      if (write) result = writeEntry((*entries)[i], placements[i], archive.data(), request, buffer);
+      worst = std::max(worst, result);
+    }
+    return worst;
   }
-  return worst;
+  // The folders first, in archive order, then the files in any order.
+  std::vector<size_t> files;
+  for (size_t i = 0; i < entries->size(); ++i) {
+    bool write = false;
+    worst = std::max(worst, prepareEntry((*entries)[i], placements[i], root, known, write));
+    if (write) files.push_back(i);
+  }
+  WriteQueue queue{&*entries, &placements, &files, archive.data(), &request};
+  return std::max(worst, writeAll(queue));
 }
 
 void setReporting(bool on) noexcept { reporting = on; }

@@ -25,6 +25,7 @@
 #include <windows.h>
 
 #include <psapi.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -38,7 +39,7 @@
 namespace {
 
 constexpr int kStartRuns = 5;
-constexpr int kExtractRuns = 5;
+constexpr int kExtractRuns = 6;  // each side goes first, second and last twice
 constexpr DWORD kFrameTimeoutMs = 30000;
 constexpr DWORD kCloseTimeoutMs = 20000;
 // How long a window's pixels must stay the same to count as at rest.
@@ -493,6 +494,33 @@ bool writePack(const std::wstring& tree, const std::wstring& path) {
          written == pack.size();
 }
 
+// The console hosts running now, by process id. Every console program the
+// benchmark starts hidden gets one, which goes on starting up, and then
+// ending, after the program itself has ended.
+std::vector<DWORD> consoleHosts() {
+  std::vector<DWORD> ids;
+  Handle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  if (snapshot.get() == INVALID_HANDLE_VALUE) return ids;
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry)) {
+    if (lstrcmpiW(entry.szExeFile, L"conhost.exe") == 0) ids.push_back(entry.th32ProcessID);
+  }
+  return ids;
+}
+
+// Waits until the console hosts started since `before` have ended, so that
+// what is left of one run does not weigh on the next one's time: the host
+// of a program that ended at once is still busy for a while, and the side
+// timed right after it would pay for that.
+void settle(const std::vector<DWORD>& before) {
+  for (DWORD id : consoleHosts()) {
+    if (std::find(before.begin(), before.end(), id) != before.end()) continue;
+    Handle host(OpenProcess(SYNCHRONIZE, FALSE, id));
+    if (host.get()) WaitForSingleObject(host.get(), 10000);
+  }
+}
+
 // A name for a folder that does not exist yet, made by the timed step.
 std::wstring unmadeFolder(const wchar_t* stem) {
   std::wstring folder = freshFolder(stem);
@@ -506,9 +534,11 @@ template <typename Step>
 void timeWrite(const wchar_t* stem, int files, std::vector<double>& times, Step step) {
   const std::wstring target = unmadeFolder(stem);
   if (target.empty()) return;
+  const std::vector<DWORD> hosts = consoleHosts();
   Stopwatch watch;
   const bool ok = step(target);
   const double ms = watch.elapsedMs();
+  settle(hosts);
   if (ok && countFiles(target) == files) times.push_back(ms);
   else std::fprintf(stderr, "bench: %ls run incomplete\n", stem);
   removeTree(target);
@@ -588,23 +618,38 @@ int wmain(int argc, wchar_t** argv) {
     // What every extraction pays before it reads a byte: starting the
     // process. The archiver refuses an empty command line at once, the
     // floor writer exits at once: an empty console program.
+    std::vector<DWORD> hosts = consoleHosts();
     Stopwatch idle;
     run(L"\"" + archiver + L"\"", true);
     archiverIdle.push_back(idle.elapsedMs());
+    settle(hosts);
+    hosts = consoleHosts();
     Stopwatch empty;
     run(L"\"" + writer + L"\"", true);
     writerIdle.push_back(empty.elapsedMs());
+    settle(hosts);
 
-    timeWrite(L"x", files, a, [&](const std::wstring& target) { return extract(archiver, archive, target); });
-    timeWrite(L"w", files, f, [&](const std::wstring& target) {
-      // No backslash before the closing quote: the C runtime would read it as a quote.
-      const std::wstring folder = target.substr(0, target.size() - 1);
-      return run(L"\"" + writer + L"\" \"" + pack + L"\" \"" + folder + L"\"", true);
-    });
-    // The peer's own option syntax: /D= comes last and takes no quotes.
-    timeWrite(L"p", files, o, [&](const std::wstring& target) {
-      return run(L"\"" + peer + L"\" /S /D=" + target.substr(0, target.size() - 1), false);
-    });
+    // The three sides take turns at going first.
+    for (int side = 0; side < 3; ++side) {
+      switch ((side + i) % 3) {
+        case 0:
+          timeWrite(L"x", files, a, [&](const std::wstring& target) { return extract(archiver, archive, target); });
+          break;
+        case 1:
+          timeWrite(L"w", files, f, [&](const std::wstring& target) {
+            // No backslash before the closing quote: the C runtime would read it as a quote.
+            const std::wstring folder = target.substr(0, target.size() - 1);
+            return run(L"\"" + writer + L"\" \"" + pack + L"\" \"" + folder + L"\"", true);
+          });
+          break;
+        default:
+          // The peer's own option syntax: /D= comes last and takes no quotes.
+          timeWrite(L"p", files, o, [&](const std::wstring& target) {
+            return run(L"\"" + peer + L"\" /S /D=" + target.substr(0, target.size() - 1), false);
+          });
+          break;
+      }
+    }
     if (i == 0) continue;
     idleTimes.insert(idleTimes.end(), archiverIdle.begin(), archiverIdle.end());
     emptyTimes.insert(emptyTimes.end(), writerIdle.begin(), writerIdle.end());

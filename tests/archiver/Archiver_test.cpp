@@ -259,6 +259,95 @@ TEST_F(ArchiverRun, ExtractsStoredAndDeflatedEntriesWithTheirPaths) {
   EXPECT_EQ(readText(dest_ + "tamilo\\images\\big.txt"), big);
 }
 
+// A tree of the size and mix of a real client's, in several folders: every
+// file arrives whole (empty, small, stored, and past the inflating buffer's
+// mebibyte), files already there are replaced, and one damaged entry among
+// them is the only one missing, with no temporary file left anywhere.
+TEST_F(ArchiverRun, EveryFileOfALargeTreeArrivesWhole) {
+  std::vector<std::pair<std::string, std::string>> files;
+  ZipBuilder zip;
+  zip.add("tamilo/", "");
+  for (int i = 0; i < 48; ++i) {
+    const std::string folder = i % 4 == 0 ? "tamilo/" : "tamilo/d" + std::to_string(i % 5) + "/s" + std::to_string(i % 3) + "/";
+    const std::string name = folder + "f" + std::to_string(i) + ".bin";
+    std::string content;
+    if (i % 7 == 1) content.assign(1536 * 1024 + i, static_cast<char>('a' + i % 26));  // more than one piece
+    else if (i % 11 != 3) content.assign(static_cast<size_t>(i * 997 % 70000), static_cast<char>(i));
+    for (size_t k = 0; k < content.size(); k += 61) content[k] = static_cast<char>(k * 131 + i);
+    zip.add(Entry{name, content, i % 3 != 0});
+    files.emplace_back(name, content);
+  }
+  zip.add(Entry{"tamilo/d2/s1/damaged.bin", std::string(3000, 'x'), true, true});
+  writeBytes(archive_, zip.build());
+  // A third of the files are there already, some of them read-only.
+  for (size_t i = 0; i < files.size(); i += 3) {
+    std::string path = dest_ + files[i].first;
+    std::replace(path.begin(), path.end(), '/', '\\');
+    for (size_t at = path.find('\\', root_.size() + 1); at != std::string::npos; at = path.find('\\', at + 1)) {
+      CreateDirectoryA(path.substr(0, at).c_str(), nullptr);
+    }
+    writeBytes(path, {'o', 'l', 'd'});
+    if (i % 2) SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY);
+  }
+  EXPECT_EQ(extract("-o+"), 3u);
+  for (const auto& [name, content] : files) {
+    std::string path = dest_ + name;
+    std::replace(path.begin(), path.end(), '/', '\\');
+    // Compared as a truth so that a failure does not print megabytes.
+    EXPECT_TRUE(readText(path) == content) << name;
+  }
+  EXPECT_FALSE(exists(dest_ + "tamilo\\d2\\s1\\damaged.bin"));
+  std::vector<std::string> leftovers;
+  std::function<void(const std::string&)> scan = [&](const std::string& folder) {
+    WIN32_FIND_DATAA d;
+    HANDLE h = FindFirstFileA((folder + "*").c_str(), &d);
+    if (h == INVALID_HANDLE_VALUE) return;
+    do {
+      const std::string entry = d.cFileName;
+      if (entry == "." || entry == "..") continue;
+      if (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) scan(folder + entry + "\\");
+      else if (entry.size() > 4 && entry.compare(entry.size() - 4, 4, ".tmp") == 0) leftovers.push_back(entry);
+    } while (FindNextFileA(h, &d));
+    FindClose(h);
+  };
+  scan(dest_);
+  EXPECT_TRUE(leftovers.empty()) << (leftovers.empty() ? "" : leftovers[0]);
+}
+
+// Entries that meet each other: the same name twice (in any case), or a
+// file where a later entry needs a folder. What they leave is what they
+// leave written one after the other in archive order.
+TEST_F(ArchiverRun, EntriesThatMeetEachOtherActInArchiveOrder) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<const char*, const char*>> entries;
+    const char* overwrite;
+    DWORD code;
+    std::vector<std::pair<const char*, const char*>> files;  // below dest, each a file holding this
+  } cases[] = {
+      {"a name twice, the second replacing", {{"same.txt", "first"}, {"x/y.txt", "y"}, {"SAME.TXT", "second"}}, "-o+", 0,
+       {{"same.txt", "second"}, {"x\\y.txt", "y"}}},
+      {"a name twice, the first kept", {{"same.txt", "first"}, {"x/y.txt", "y"}, {"Same.Txt", "second"}}, "-o-", 0,
+       {{"same.txt", "first"}, {"x\\y.txt", "y"}}},
+      {"a file where a later entry needs a folder", {{"x", "file"}, {"x/y.txt", "y"}, {"z.txt", "z"}}, "-o+", 5,
+       {{"x", "file"}, {"z.txt", "z"}}},
+      {"a file named as a later folder entry", {{"x", "file"}, {"x/", ""}, {"z.txt", "z"}}, "-o+", 5,
+       {{"x", "file"}, {"z.txt", "z"}}},
+  };
+  for (const Case& c : cases) {
+    removeTree(dest_.substr(0, dest_.size() - 1));
+    ZipBuilder zip;
+    for (const auto& [name, content] : c.entries) zip.add(name, content);
+    writeBytes(archive_, zip.build());
+    EXPECT_EQ(extract(c.overwrite), c.code) << c.what;
+    for (const auto& [name, content] : c.files) {
+      const DWORD a = GetFileAttributesA((dest_ + name).c_str());
+      EXPECT_TRUE(a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY)) << c.what << ": " << name;
+      EXPECT_EQ(readText(dest_ + name), content) << c.what << ": " << name;
+    }
+  }
+}
+
 TEST_F(ArchiverRun, ExitCodesFollowTheConsoleArchiverConventions) {
   struct Case {
     const char* what;
