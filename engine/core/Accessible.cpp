@@ -388,12 +388,12 @@ ComPtr<IAccessible> windowObject(HostWindow& host) noexcept;
 // The client area of one host window. It names the window by its reference:
 // once the window is gone, every call answers that the object is no longer
 // connected.
-class WindowAccessible final : public IAccessible, public IEnumVARIANT {
+class WindowAccessible final : public AccessibleBase<WindowAccessible>, public IEnumVARIANT {
  public:
   WindowAccessible(ControlRef host, ComPtr<IAccessible> standard) noexcept
       : host_(host), standard_(std::move(standard)) {}
 
-  // IUnknown
+  // IUnknown, for both interfaces: one count.
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) noexcept override {
     if (!out) return E_POINTER;
     *out = nullptr;
@@ -407,29 +407,8 @@ class WindowAccessible final : public IAccessible, public IEnumVARIANT {
     AddRef();
     return S_OK;
   }
-  ULONG STDMETHODCALLTYPE AddRef() noexcept override { return static_cast<ULONG>(InterlockedIncrement(&count_)); }
-  ULONG STDMETHODCALLTYPE Release() noexcept override {
-    const LONG left = InterlockedDecrement(&count_);
-    if (left == 0) delete this;
-    return static_cast<ULONG>(left);
-  }
-
-  // IDispatch: clients use the IAccessible methods directly.
-  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) noexcept override {
-    if (count) *count = 0;
-    return E_NOTIMPL;
-  }
-  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo** info) noexcept override {
-    if (info) *info = nullptr;
-    return E_NOTIMPL;
-  }
-  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) noexcept override {
-    return E_NOTIMPL;
-  }
-  HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
-                                   UINT*) noexcept override {
-    return E_NOTIMPL;
-  }
+  ULONG STDMETHODCALLTYPE AddRef() noexcept override { return AccessibleBase::AddRef(); }
+  ULONG STDMETHODCALLTYPE Release() noexcept override { return AccessibleBase::Release(); }
 
   // IAccessible
   HRESULT STDMETHODCALLTYPE get_accParent(IDispatch** parent) noexcept override {
@@ -504,11 +483,6 @@ class WindowAccessible final : public IAccessible, public IEnumVARIANT {
     if (isSelf(child)) return self() ? standard_->get_accHelp(child, help) : CO_E_OBJNOTCONNECTED;
     if (!controlOf(child)) return E_INVALIDARG;
     return textResult({}, help);
-  }
-  HRESULT STDMETHODCALLTYPE get_accHelpTopic(BSTR* file, VARIANT, long* topic) noexcept override {
-    if (file) *file = nullptr;
-    if (topic) *topic = 0;
-    return S_FALSE;
   }
   HRESULT STDMETHODCALLTYPE get_accKeyboardShortcut(VARIANT child, BSTR* shortcut) noexcept override {
     if (isSelf(child)) return self() ? standard_->get_accKeyboardShortcut(child, shortcut) : CO_E_OBJNOTCONNECTED;
@@ -613,9 +587,6 @@ class WindowAccessible final : public IAccessible, public IEnumVARIANT {
     // The click a key or a pointer would give.
     return postDefaultAction(*h, c);
   }
-  HRESULT STDMETHODCALLTYPE put_accName(VARIANT, BSTR) noexcept override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE put_accValue(VARIANT, BSTR) noexcept override { return E_NOTIMPL; }
-
   // IEnumVARIANT over the children, for AccessibleChildren.
   HRESULT STDMETHODCALLTYPE Next(ULONG wanted, VARIANT* out, ULONG* fetched) noexcept override {
     if (!out) return E_POINTER;
@@ -655,6 +626,7 @@ class WindowAccessible final : public IAccessible, public IEnumVARIANT {
   }
 
  private:
+  friend class AccessibleBase<WindowAccessible>;
   ~WindowAccessible() = default;
 
   [[nodiscard]] HostWindow* host() const noexcept {
@@ -687,7 +659,6 @@ class WindowAccessible final : public IAccessible, public IEnumVARIANT {
     return control && control->host == host_ ? c : 0;
   }
 
-  LONG count_ = 1;
   ControlRef host_;
   ComPtr<IAccessible> standard_;
   size_t enumAt_ = 0;

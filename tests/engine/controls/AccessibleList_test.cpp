@@ -25,6 +25,7 @@ namespace {
 
 using namespace engine;
 using accessible_test::Child;
+using accessible_test::utf8;
 using accessible_test::ComPtr;
 using accessible_test::child;
 using controls_test::Objects;
@@ -33,14 +34,6 @@ using controls_test::Objects;
     ::testing::AddGlobalTestEnvironment(new controls_test::ControlsEnvironment);
 ::testing::Environment* const kBarEnvironment =
     ::testing::AddGlobalTestEnvironment(new listview_test::ScrollBarClassEnvironment);
-
-std::string utf8(const std::wstring& wide) {
-  const int n = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<size_t>(n > 0 ? n : 1), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, out.data(), n, nullptr, nullptr);
-  out.resize(out.size() - 1);
-  return out;
-}
 
 // The object a client gets for a control with items: through the window's
 // object, as clients walking the tree reach it.

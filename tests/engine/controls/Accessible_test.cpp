@@ -28,20 +28,13 @@ namespace {
 
 using namespace engine;
 using accessible_test::Child;
+using accessible_test::utf8;
 using controls_test::Objects;
 
 ::testing::Environment* const kEnvironment =
     ::testing::AddGlobalTestEnvironment(new controls_test::ControlsEnvironment);
 
 std::string ansi(const char8_t* utf8) { return testing_support::ansi936(utf8); }
-
-std::string utf8(const std::wstring& wide) {
-  const int n = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<size_t>(n > 0 ? n : 1), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, out.data(), n, nullptr, nullptr);
-  out.resize(out.size() - 1);
-  return out;
-}
 
 int clicks = 0;
 intptr_t countClick(intptr_t) noexcept {

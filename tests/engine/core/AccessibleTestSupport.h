@@ -13,6 +13,15 @@
 
 namespace accessible_test {
 
+// What a client read, in UTF-8, for comparing with the tests' literals.
+inline std::string utf8(const std::wstring& wide) {
+  const int n = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<size_t>(n > 0 ? n : 1), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, out.data(), n, nullptr, nullptr);
+  out.resize(out.size() - 1);
+  return out;
+}
+
 using Microsoft::WRL::ComPtr;
 
 // The client side of the system's accessibility library; tests are not
