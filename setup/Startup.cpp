@@ -89,11 +89,23 @@ void writePayloadOnce() noexcept {
   writePayload();
 }
 
-// What acts for the user: keys, the pointer, and messages routed to a
-// control, which is how a screen reader's default action presses a button.
-bool isInput(UINT message) noexcept {
-  return (message >= WM_KEYFIRST && message <= WM_KEYLAST) ||
-         (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) || message == engine::XM_ROUTE;
+// What acts for the user: keys and the pointer's buttons and wheel. A
+// pointer that merely moves over the window only lights controls up: it
+// arrives as soon as the window appears under it, and would put the disk
+// write in front of the first frame.
+bool isKeyOrPress(UINT message) noexcept {
+  return (message >= WM_KEYFIRST && message <= WM_KEYLAST) || (message > WM_MOUSEMOVE && message <= WM_MOUSELAST);
+}
+
+// The same, or a message routed to a control that clicks it or runs its
+// default action: how a screen reader presses a button. The engine also
+// routes messages of its own while the pages are being built; those act
+// for no one.
+bool isInput(UINT message, LPARAM lParam) noexcept {
+  if (isKeyOrPress(message)) return true;
+  if (message != engine::XM_ROUTE || !lParam) return false;
+  const auto routed = static_cast<UINT>(reinterpret_cast<const engine::RouteBlock*>(lParam)->message);
+  return routed == engine::XM_CLICK || routed == engine::XM_ACCESSIBLEACTION || isKeyOrPress(routed);
 }
 
 LRESULT CALLBACK wizardWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
@@ -102,7 +114,7 @@ LRESULT CALLBACK wizardWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
   // Whatever the user does acts on a written payload: a key or a click that
   // comes before the first frame was shown finds it on disk too. A wizard
   // closed before then never needs it.
-  if (isInput(message)) writePayloadOnce();
+  if (isInput(message, lParam)) writePayloadOnce();
   if (message == WM_CLOSE) s.payloadWritten = true;
   switch (message) {
     case engine::XM_TRANSITIONFRAME: {

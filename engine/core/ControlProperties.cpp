@@ -274,9 +274,12 @@ void Control::showTooltip(const char* text, HICON icon) noexcept { showTooltipEx
 
 void Control::showTooltipEx(const char* text, const char* tipTitle, HICON icon) noexcept {
   HostWindow* hostObject = hostWindow();
-  if (!hostObject || !hostObject->tooltipHwnd || !hostObject->toolInfo) return;
+  if (!hostObject || !hostObject->toolInfo) return;
+  // Clearing a tip that was never shown needs no tooltip window.
+  if (!(text && *text) && !hostObject->tooltipHwnd) return;
+  const HWND tip = hostObject->tooltipWindow();
+  if (!tip) return;
   TOOLINFOA& tool = *hostObject->toolInfo;
-  const HWND tip = hostObject->tooltipHwnd;
   if (text && *text) {
     tool.rect = {absLeft, absTop, absRight, absBottom};
     SendMessageA(tip, TTM_NEWTOOLRECTA, 0, reinterpret_cast<LPARAM>(&tool));

@@ -198,19 +198,13 @@ int HostWindow::attachWindow(HWND window, const AttachOptions& options) noexcept
   clientSize = {windowRect.right - windowRect.left, windowRect.bottom - windowRect.top};
   remakeBuffers();
 
-  tooltipHwnd = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, TTS_ALWAYSTIP | TTS_NOPREFIX, 0, 0, 0, 0, nullptr,
-                                nullptr, nullptr, nullptr);
-  if (tooltipHwnd) {
-    SetWindowPos(tooltipHwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    SendMessageW(tooltipHwnd, TTM_SETMAXTIPWIDTH, 0, 1024);
-  }
+  // The tooltip window itself waits for the first tip (tooltipWindow).
   heapNew(toolInfo);
   if (toolInfo) {
     toolInfo->cbSize = TTTOOLINFOA_V2_SIZE;
     toolInfo->uFlags = TTF_SUBCLASS | TTF_TRANSPARENT | TTF_PARSELINKS;
     toolInfo->hwnd = hwnd;
     toolInfo->uId = static_cast<UINT_PTR>(ref);
-    if (tooltipHwnd) SendMessageA(tooltipHwnd, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(toolInfo.get()));
   }
 
   SetPropA(hwnd, kHostProperty, reinterpret_cast<HANDLE>(ref));
@@ -247,6 +241,20 @@ int HostWindow::attachWindow(HWND window, const AttachOptions& options) noexcept
   // The frame painting takes the picture over (its average colour, faded edges).
   paintWindowFrame(options.backgroundPicture, options.backgroundColor ? static_cast<int>(color) : -1, -1);
   return 1;
+}
+
+// Made on first use: most windows never show a tip, and making the window
+// (which brings in the common controls) would cost every window's first
+// frame some 20 ms.
+HWND HostWindow::tooltipWindow() noexcept {
+  if (tooltipHwnd || detached || !IsWindow(hwnd) || !toolInfo) return tooltipHwnd;
+  tooltipHwnd = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, TTS_ALWAYSTIP | TTS_NOPREFIX, 0, 0, 0, 0, nullptr,
+                                nullptr, nullptr, nullptr);
+  if (!tooltipHwnd) return nullptr;
+  SetWindowPos(tooltipHwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  SendMessageW(tooltipHwnd, TTM_SETMAXTIPWIDTH, 0, 1024);
+  SendMessageA(tooltipHwnd, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(toolInfo.get()));
+  return tooltipHwnd;
 }
 
 // ---- Tear-down ----

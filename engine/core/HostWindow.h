@@ -119,7 +119,7 @@ struct HostWindow {
   ControlRef ref = 0;
   WNDPROC oldWndProc = nullptr;
   WNDPROC wndProcThunk = nullptr;
-  HWND tooltipHwnd = nullptr;
+  HWND tooltipHwnd = nullptr;  // made by tooltipWindow when a control first shows a tip
   uint32_t captionButtons = 0;
   int captionHeight = 0;
   int layeredAlpha = 0;
@@ -229,6 +229,9 @@ struct HostWindow {
   void remakeBuffers() noexcept;
   // 1 when attached; 0 when `window` is not a window or already this object's.
   int attachWindow(HWND window, const AttachOptions& options) noexcept;
+  // The window's tooltip, made with its one tool on first use; null while
+  // the object is not attached or the tooltip cannot be made.
+  HWND tooltipWindow() noexcept;
   // A new window made from a window description (engine/core/WindowDescription.h),
   // with this object as its engine object; 0 when the text is not well-formed.
   HWND createFromDescription(const char* xml, HWND parent) noexcept;

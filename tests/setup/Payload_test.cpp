@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Messages.h"
 #include "engine/services/Images.h"
 #include "resources/ResourceIds.h"
 #include "setup/Payload.h"
@@ -277,6 +278,43 @@ TEST_F(PayloadTest, TheBackgroundPainterDrawsThePictureInsideTheMarginAndWritesT
   EXPECT_EQ(setup::onPaintBackground(nullptr, canvas.graphics(), 716, 500), 0);
   EXPECT_FALSE(exists(archiver()));
   EXPECT_FALSE(exists(archive()));
+}
+
+// Whatever the user does acts on a written payload, even before the first
+// frame wrote it; what merely happens to the window (the pointer passing
+// over it as it appears, the engine's own routed messages while the pages
+// are built) leaves the write for after the first frame.
+TEST_F(PayloadTest, OnlyWhatTheUserDoesWritesThePayloadBeforeTheFirstFrame) {
+  setup::state().payloadAfterFirstFrame = true;
+  HWND window = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(window);
+  setup::watchWizardWindow(window);
+  engine::RouteBlock paint{WM_PAINT, 0, 0};
+  engine::RouteBlock click{engine::XM_CLICK, 0, 0};
+  engine::RouteBlock keyDown{WM_KEYDOWN, VK_SPACE, 1};
+  const struct {
+    const char* what;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    bool writes;
+  } cases[] = {
+      {"pointer moving", WM_MOUSEMOVE, 0, MAKELPARAM(5, 5), false},
+      {"routed paint", engine::XM_ROUTE, 0, reinterpret_cast<LPARAM>(&paint), false},
+      {"routed click", engine::XM_ROUTE, 0, reinterpret_cast<LPARAM>(&click), true},
+      {"routed key", engine::XM_ROUTE, 0, reinterpret_cast<LPARAM>(&keyDown), true},
+      {"key", WM_KEYDOWN, VK_RETURN, 1, true},
+      {"press", WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5), true},
+      {"wheel", WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), MAKELPARAM(5, 5), true},
+  };
+  for (const auto& c : cases) {
+    setup::deletePayload();
+    setup::state().payloadWritten = false;
+    SendMessageW(window, c.message, c.wParam, c.lParam);
+    EXPECT_EQ(exists(archiver()) && exists(archive()), c.writes) << c.what;
+  }
+  DestroyWindow(window);
+  setup::state().payloadAfterFirstFrame = false;
 }
 
 }  // namespace

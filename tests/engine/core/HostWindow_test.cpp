@@ -99,10 +99,14 @@ TEST_F(HostWindowTest, AttachingFillsTheRecordAndSubclassesTheWindow) {
   }
   EXPECT_NE(host->backGraphics, nullptr);
 
-  ASSERT_TRUE(IsWindow(host->tooltipHwnd));
+  // The tooltip window waits for the first tip; then it holds the one tool.
+  EXPECT_EQ(host->tooltipHwnd, nullptr);
   ASSERT_NE(host->toolInfo, nullptr);
   EXPECT_EQ(host->toolInfo->uId, static_cast<UINT_PTR>(host->ref));
-  EXPECT_EQ(SendMessageW(host->tooltipHwnd, TTM_GETTOOLCOUNT, 0, 0), 1);
+  const HWND tooltip = host->tooltipWindow();
+  ASSERT_TRUE(IsWindow(tooltip));
+  EXPECT_EQ(host->tooltipWindow(), tooltip) << "made once";
+  EXPECT_EQ(SendMessageW(tooltip, TTM_GETTOOLCOUNT, 0, 0), 1);
 
   EXPECT_EQ(host->attachWindow(hwnd, {}), 0) << "already this object's window";
   HostWindow* other = HostWindow::make();
@@ -260,7 +264,8 @@ TEST_F(HostWindowTest, TearDownReleasesEverythingAndRestoresTheProcedure) {
   RecordingControl* child = pool.make(top->ref, 0, 0, 10, 10);
   const ControlRef refs[] = {top->ref, child->ref};
   engine::hostWindowMethods().onDestroy(host->ref, reinterpret_cast<const void*>(&windowEvent<0>), 0);
-  const HWND tooltip = host->tooltipHwnd;
+  const HWND tooltip = host->tooltipWindow();
+  ASSERT_TRUE(IsWindow(tooltip));
   const HDC dcs[] = {host->backDC, host->backgroundDC};
   const HBITMAP bitmaps[] = {host->backBitmap, host->backgroundBitmap};
   const ControlRef hostRef = host->ref;
