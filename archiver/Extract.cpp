@@ -202,7 +202,7 @@ std::wstring hex(uint32_t value) noexcept {
 // A new, empty temporary file in `folder` that no other file can be mistaken
 // for: CREATE_NEW fails on any name already taken, link or not.
 UniqueHandle createTemporary(const std::wstring& folder, std::wstring& path) noexcept {
-  static volatile LONG counter = 0;  // the writers share it
+  static volatile LONG counter = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
     const uint32_t n = static_cast<uint32_t>(InterlockedIncrement(&counter));
     path = folder + L"\\~rarshow-" + hex(GetCurrentProcessId()) + L"-" + hex(n) + L".tmp";
@@ -409,59 +409,28 @@ bool filesAreIndependent(const std::vector<ZipEntry>& entries, const std::vector
   return true;
 }
 
-// Files are written by a few threads at once. Most of what a file costs is
-// making and closing it, requests the system serves while the thread that
-// asked waits; with several files under way those waits overlap each other
-// and the inflating of the next files. Each writer holds one buffer of at
-// most a mebibyte, so the run never holds more than a few.
-constexpr int kWriters = 3;
-
-// The files left to write and the worst result so far, shared by the writers.
+// The files to write, in archive order.
 struct WriteQueue {
   const std::vector<ZipEntry>* entries;
   const std::vector<Placement>* placements;
   const std::vector<size_t>* files;  // indexes of the entries to write, in archive order
   const uint8_t* archive;
   const ExtractRequest* request;
-  volatile LONG next = 0;
-  volatile LONG worst = kSuccess;
 };
 
-void drain(WriteQueue& queue) noexcept {
+// Writes the listed entries, one after the other, in one buffer of at most
+// a mebibyte; the worst of their results. (Several writer threads overlapped
+// the waits of making and closing files, but the 32-bit program then failed
+// under the emulated system the 32-bit build is tested on, before it wrote
+// a file: one thread is what can be shown to work there.)
+int writeAll(const WriteQueue& queue) noexcept {
   std::vector<uint8_t> buffer;
-  for (;;) {
-    const size_t k = static_cast<size_t>(InterlockedIncrement(&queue.next) - 1);
-    if (k >= queue.files->size()) break;
-    const size_t i = (*queue.files)[k];
-    const LONG result = writeEntry((*queue.entries)[i], (*queue.placements)[i], queue.archive, *queue.request, buffer);
-    for (LONG seen = queue.worst; result > seen;) {
-      const LONG before = InterlockedCompareExchange(&queue.worst, result, seen);
-      if (before == seen) break;
-      seen = before;
-    }
+  int worst = kSuccess;
+  for (const size_t i : *queue.files) {
+    worst = std::max(worst, writeEntry((*queue.entries)[i], (*queue.placements)[i], queue.archive, *queue.request,
+                                       buffer));
   }
-}
-
-DWORD WINAPI drainThread(void* queue) noexcept {
-  drain(*static_cast<WriteQueue*>(queue));
-  return 0;
-}
-
-// Writes the listed entries with up to kWriters threads, this one among
-// them; the worst of their results. A writer that cannot be started leaves
-// its share to the others.
-int writeAll(WriteQueue& queue) noexcept {
-  UniqueHandle threads[kWriters - 1];
-  HANDLE running[kWriters - 1];
-  DWORD started = 0;
-  const size_t helpers = std::min<size_t>(kWriters - 1, queue.files->size() > 1 ? queue.files->size() - 1 : 0);
-  for (size_t t = 0; t < helpers; ++t) {
-    threads[t].reset(CreateThread(nullptr, 0, &drainThread, &queue, 0, nullptr));
-    if (threads[t]) running[started++] = threads[t].get();
-  }
-  drain(queue);
-  if (started) WaitForMultipleObjects(started, running, TRUE, INFINITE);
-  return static_cast<int>(queue.worst);
+  return worst;
 }
 
 }  // namespace
@@ -583,7 +552,7 @@ int extractArchive(const ExtractRequest& request, const FreeSpaceQuery& freeSpac
     }
     return worst;
   }
-  // The folders first, in archive order, then the files in any order.
+  // The folders first, in archive order, then the files.
   std::vector<size_t> files;
   for (size_t i = 0; i < entries->size(); ++i) {
     bool write = false;
