@@ -202,10 +202,9 @@ std::wstring hex(uint32_t value) noexcept {
 // A new, empty temporary file in `folder` that no other file can be mistaken
 // for: CREATE_NEW fails on any name already taken, link or not.
 UniqueHandle createTemporary(const std::wstring& folder, std::wstring& path) noexcept {
-  static volatile LONG counter = 0;
+  static unsigned counter = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const uint32_t n = static_cast<uint32_t>(InterlockedIncrement(&counter));
-    path = folder + L"\\~rarshow-" + hex(GetCurrentProcessId()) + L"-" + hex(n) + L".tmp";
+    path = folder + L"\\~rarshow-" + hex(GetCurrentProcessId()) + L"-" + hex(counter++) + L".tmp";
     UniqueHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (file.get() != INVALID_HANDLE_VALUE) return file;
@@ -374,65 +373,6 @@ int writeEntry(const ZipEntry& e, const Placement& p, const uint8_t* archive, co
   return kSuccess;
 }
 
-// `path` in the case the file system ignores, for comparing names.
-std::wstring folded(const std::wstring& path) noexcept {
-  std::wstring out(path.size(), L'\0');
-  if (!path.empty() && !LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, path.c_str(), static_cast<int>(path.size()),
-                                     out.data(), static_cast<int>(out.size()))) {
-    return path;
-  }
-  return out;
-}
-
-// Whether the files of the run may be written in any order, each once its
-// folders exist: no two of them share a name, and none has the name of a
-// folder the run makes or writes into. Otherwise what an entry finds depends
-// on what the entries before it wrote, and the run goes entry by entry.
-bool filesAreIndependent(const std::vector<ZipEntry>& entries, const std::vector<Placement>& placements,
-                         const std::wstring& root) noexcept {
-  std::unordered_set<std::wstring> files, folders;
-  for (size_t i = 0; i < entries.size(); ++i) {
-    if (placements[i].target.empty()) continue;
-    const std::wstring name = folded(placements[i].target);
-    for (size_t at = name.find(L'\\', root.size()); at != std::wstring::npos; at = name.find(L'\\', at + 1)) {
-      folders.insert(name.substr(0, at));
-    }
-    if (entries[i].isDirectory()) {
-      folders.insert(name);
-    } else if (!files.insert(name).second) {
-      return false;
-    }
-  }
-  for (const std::wstring& file : files) {
-    if (folders.count(file)) return false;
-  }
-  return true;
-}
-
-// The files to write, in archive order.
-struct WriteQueue {
-  const std::vector<ZipEntry>* entries;
-  const std::vector<Placement>* placements;
-  const std::vector<size_t>* files;  // indexes of the entries to write, in archive order
-  const uint8_t* archive;
-  const ExtractRequest* request;
-};
-
-// Writes the listed entries, one after the other, in one buffer of at most
-// a mebibyte; the worst of their results. (Several writer threads overlapped
-// the waits of making and closing files, but the 32-bit program then failed
-// under the emulated system the 32-bit build is tested on, before it wrote
-// a file: one thread is what can be shown to work there.)
-int writeAll(const WriteQueue& queue) noexcept {
-  std::vector<uint8_t> buffer;
-  int worst = kSuccess;
-  for (const size_t i : *queue.files) {
-    worst = std::max(worst, writeEntry((*queue.entries)[i], (*queue.placements)[i], queue.archive, *queue.request,
-                                       buffer));
-  }
-  return worst;
-}
-
 }  // namespace
 
 bool isDirectory(const std::wstring& path) noexcept {
@@ -539,28 +479,19 @@ int extractArchive(const ExtractRequest& request, const FreeSpaceQuery& freeSpac
     say("Cannot create", root);
     return kWriteError;
   }
+  // Entry by entry, each written before the next is looked at: what an
+  // entry finds (a file of the same name, a folder it needs) is what the
+  // entries before it left.
   int worst = kSuccess;
   KnownFolders known;
-  if (!filesAreIndependent(*entries, placements, root)) {
-    // Entry by entry, each written before the next is looked at.
-    std::vector<uint8_t> buffer;
-    for (size_t i = 0; i < entries->size(); ++i) {
-      bool write = false;
-      int result = prepareEntry((*entries)[i], placements[i], root, known, write);
-      if (write) result = writeEntry((*entries)[i], placements[i], archive.data(), request, buffer);
-      worst = std::max(worst, result);
-    }
-    return worst;
-  }
-  // The folders first, in archive order, then the files.
-  std::vector<size_t> files;
+  std::vector<uint8_t> buffer;
   for (size_t i = 0; i < entries->size(); ++i) {
     bool write = false;
-    worst = std::max(worst, prepareEntry((*entries)[i], placements[i], root, known, write));
-    if (write) files.push_back(i);
+    int result = prepareEntry((*entries)[i], placements[i], root, known, write);
+    if (write) result = writeEntry((*entries)[i], placements[i], archive.data(), request, buffer);
+    worst = std::max(worst, result);
   }
-  WriteQueue queue{&*entries, &placements, &files, archive.data(), &request};
-  return std::max(worst, writeAll(queue));
+  return worst;
 }
 
 void setReporting(bool on) noexcept { reporting = on; }
