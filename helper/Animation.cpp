@@ -8,7 +8,9 @@
 // mode (0 opening, 1 closing). The steps are timed by the engine's own
 // animation routine with its easing curves, on the calling thread, which keeps
 // its messages served meanwhile; when the frames fall behind the clock the
-// effect ends at its duration with its last frame.
+// effect ends at its duration with its last frame. A hidden window opening
+// from alpha 0 appears with its first step's frame: one at alpha 0 would
+// show nothing and only hold back the first frame the user sees.
 //
 // The nine values, in order (README.md lists them for the program's authors):
 //   1 effect: 0 none, 1 fade, 2 from the left, 3 from below, 4 from the
@@ -30,6 +32,7 @@
 
 #include "engine/core/HostWindow.h"
 #include "engine/core/Messages.h"
+#include "engine/services/Easing.h"
 #include "engine/services/ObjectHeader.h"
 #include "engine/services/ThreadLocal.h"
 #include "helper/Exports.h"
@@ -77,6 +80,11 @@ struct Play {
   // not stretch it.
   ULONGLONG started = 0;
   int duration = 0;
+  // An opening that starts unseen skips the steps that would show nothing:
+  // the milliseconds of the effect already behind it when its steps begin,
+  // and the curve to place the remaining steps on.
+  int skipped = 0;
+  int easing = 0;
   Play* outer = nullptr;
 };
 
@@ -90,6 +98,19 @@ int clampInt(intptr_t value, int low, int high) noexcept {
 
 int mix(int a, int b, double v) noexcept { return a + static_cast<int>(std::lround((b - a) * v)); }
 
+Frame frameAt(const Play& play, double value) noexcept {
+  Frame f{mix(play.from.alpha, play.to.alpha, value), mix(play.from.dx, play.to.dx, value),
+          mix(play.from.dy, play.to.dy, value)};
+  f.alpha = std::clamp(f.alpha, 0, 255);
+  return f;
+}
+
+// The eased value at `t` of the whole effect (0 to 1).
+double easedAt(int easing, double t) noexcept {
+  double value = 1.0;
+  return engine::ease(easing, 0.0, 1.0, t, value) ? value : 1.0;
+}
+
 void sendFrame(HWND window, const Frame& f) noexcept {
   const auto x = static_cast<WORD>(static_cast<int16_t>(f.dx));
   const auto y = static_cast<WORD>(static_cast<int16_t>(f.dy));
@@ -98,15 +119,19 @@ void sendFrame(HWND window, const Frame& f) noexcept {
 }
 
 // Step callback of the engine's animation routine.
-void WINAPI effectStep(Play* play, double, double value, intptr_t, intptr_t, int32_t* stop, intptr_t,
+void WINAPI effectStep(Play* play, double t, double value, intptr_t, intptr_t, int32_t* stop, intptr_t,
                        intptr_t) noexcept {
   if (play->superseded || !IsWindow(play->window)) {
     if (stop) *stop = 1;
     return;
   }
-  play->current = {mix(play->from.alpha, play->to.alpha, value), mix(play->from.dx, play->to.dx, value),
-                   mix(play->from.dy, play->to.dy, value)};
-  play->current.alpha = std::clamp(play->current.alpha, 0, 255);
+  // The steps then run over what is left of the effect: their progress is
+  // placed back on the whole effect's curve.
+  if (play->skipped > 0) {
+    const double whole = (play->skipped + t * (play->duration - play->skipped)) / play->duration;
+    value = easedAt(play->easing, whole);
+  }
+  play->current = frameAt(*play, value);
   sendFrame(play->window, play->current);
   if (stop && GetTickCount64() - play->started >= static_cast<ULONGLONG>(play->duration)) *stop = 1;
 }
@@ -205,13 +230,21 @@ VZ_EXPORT intptr_t vz_animateWindow(intptr_t windowRef, intptr_t mode, intptr_t 
   SendMessageW(window, engine::XM_TRANSITIONSTART, static_cast<WPARAM>(play.mode), 0);
   auto run = reinterpret_cast<RunAnimation>(engineContext().animationStepRoutine);
   if (!none && run) {
+    // A window appearing from alpha 0 would show nothing for its first frame
+    // and first step: it appears with the first step's frame instead, that
+    // much sooner. A delay asked for is waited out before anything is seen.
+    if (opening && delay == 0 && play.from.alpha == 0 && !IsWindowVisible(window) && step < duration) {
+      play.skipped = step;
+      play.current = frameAt(play, easedAt(easing, static_cast<double>(step) / duration));
+    }
     sendFrame(window, play.current);
     if (opening && !IsWindowVisible(window)) ShowWindow(window, v7 == 1 ? SW_SHOWNORMAL : SW_SHOWNOACTIVATE);
     if (delay > 0) run(nullptr, 1, delay, delay, reinterpret_cast<const void*>(&waitStep), 0, 0, 0, 0.0, 1.0);
     if (!play.superseded && IsWindow(window)) {
-      play.started = GetTickCount64();
+      play.started = GetTickCount64() - static_cast<ULONGLONG>(play.skipped);
       play.duration = duration;
-      run(nullptr, easing, duration, step, reinterpret_cast<const void*>(&effectStep),
+      play.easing = easing;
+      run(nullptr, easing, duration - play.skipped, step, reinterpret_cast<const void*>(&effectStep),
           reinterpret_cast<intptr_t>(&play), 0, 0, 0.0, 1.0);
     }
   }

@@ -74,9 +74,11 @@ struct SetupState {
   std::wstring writtenArchiver;
   std::wstring writtenArchive;
   bool payloadWritten = false;            // the first background paint has written the payload
-  // Start-up writes the payload itself, once the first frame is on the
-  // screen and before any input is acted on; the background paint leaves it.
+  // Start-up writes the payload itself, once the opening effect has played
+  // or before any input is acted on; the background paint leaves it.
   bool payloadAfterFirstFrame = false;
+  // The pages out of view are still to be filled (buildOtherPages).
+  bool otherPagesPending = false;
   std::atomic<bool> installStarted{false};    // startInstall ran (once per process)
   std::atomic<bool> installRunning{false};    // the install job has not ended yet
   std::atomic<bool> installSucceeded{false};  // the install job ended with the client installed

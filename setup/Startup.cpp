@@ -89,6 +89,14 @@ void writePayloadOnce() noexcept {
   writePayload();
 }
 
+// What the first frame does not need: the payload on disk and the pages
+// that are out of view. Done once the opening effect has played, or before
+// the wizard acts on anything the user does, whichever comes first.
+void finishStartUp() noexcept {
+  writePayloadOnce();
+  buildOtherPages();
+}
+
 // What acts for the user: keys and the pointer's buttons and wheel. A
 // pointer that merely moves over the window only lights controls up: it
 // arrives as soon as the window appears under it, and would put the disk
@@ -111,20 +119,13 @@ bool isInput(UINT message, LPARAM lParam) noexcept {
 LRESULT CALLBACK wizardWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
   const WNDPROC next = engineWindowProc;
   SetupState& s = state();
-  // Whatever the user does acts on a written payload: a key or a click that
-  // comes before the first frame was shown finds it on disk too. A wizard
-  // closed before then never needs it.
-  if (isInput(message, lParam)) writePayloadOnce();
+  // Whatever the user does acts on a written payload and finds every page
+  // built: a key or a click that comes while the window is still opening
+  // finishes the start-up first. A wizard closed before then never needs
+  // the payload.
+  if (isInput(message, lParam)) finishStartUp();
   if (message == WM_CLOSE) s.payloadWritten = true;
   switch (message) {
-    case engine::XM_TRANSITIONFRAME: {
-      // The payload is written as soon as the first visible frame of the
-      // opening effect is on the screen, not before it: the user sees the
-      // wizard without waiting for the disk.
-      const LRESULT shown = next ? CallWindowProcW(next, window, message, wParam, lParam) : 0;
-      if (wParam > 0) writePayloadOnce();
-      return shown;
-    }
     case WM_CLOSE:
       // Alt+F4 and the taskbar arrive here as WM_SYSCOMMAND SC_CLOSE turned
       // into WM_CLOSE. The archiver may be writing into the install folder:
@@ -330,11 +331,12 @@ int startSetup() noexcept {
   s.payloadAfterFirstFrame = true;
   if (s.hostWindow && attachWizardWindow(*s.hostWindow, s.hostWindowHandle)) {
     watchWizardWindow(s.hostWindowHandle);
-    buildWizard();
+    // The first frame shows the welcome page only: the rest of the wizard
+    // and the payload wait until the window is on the screen (and its
+    // opening effect has played, which disk writes would make stutter).
+    buildFirstPage();
     s.hostWindow->showWindowAnimated(kWindowEffect, std::size(kWindowEffect));
-    // An effect that showed no frame (the window closed at once, or no
-    // effect could be played) still leaves the payload written.
-    if (IsWindow(s.hostWindowHandle)) writePayloadOnce();
+    if (IsWindow(s.hostWindowHandle)) finishStartUp();
   } else {
     ShowWindow(s.hostWindowHandle, SW_SHOWNORMAL);
   }

@@ -274,6 +274,11 @@ FolderChooser setFolderChooser(FolderChooser chooser) noexcept {
 }
 
 void buildWizard() noexcept {
+  buildFirstPage();
+  buildOtherPages();
+}
+
+void buildFirstPage() noexcept {
   SetupState& s = state();
   const bool installed = clientInstalled();
   for (int i = 0; i < 4; ++i) {
@@ -300,6 +305,36 @@ void buildWizard() noexcept {
   if (agree) agree->checked(1);
   if (quick) quick->disabled(0);
 
+  if (engine::ImageButton* close = engine::newImageButton()) {
+    engine::ButtonArgs args;
+    s.closeButton = close->create(windowParent(), 665, 14, 21, 21, args);
+    const engine::Bytes normal = picture(IDR_CLOSE_NORMAL);
+    const engine::Bytes hover = picture(IDR_CLOSE_HOVER);
+    const engine::Bytes pressed = picture(IDR_CLOSE_PRESSED);
+    close->setImages(&normal, &hover, &pressed, &hover, nullptr, std::nullopt, std::nullopt);
+    onClick(close, &cancelSetup);
+  }
+
+  // Enter presses the page's natural way forward when the focused control
+  // does not take it; Escape does what the close button does.
+  if (engine::HostWindow* host = s.hostWindow) {
+    host->setKeyButton(s.roundButtons[kQuickInstallButton], VK_RETURN);
+    host->setKeyButton(s.closeButton, VK_ESCAPE);
+    host->setMessageHook(reinterpret_cast<const void*>(&wizardMessage), 0);
+  }
+  // The close button shows only a picture.
+  engine::setAccessibleName(s.closeButton, L"关闭");
+
+  InstallHooks& hooks = installHooks();
+  hooks.setProgressPosition = &setProgressHook;
+  hooks.slidePages = &slideHook;
+  s.otherPagesPending = true;
+}
+
+void buildOtherPages() noexcept {
+  SetupState& s = state();
+  if (!s.otherPagesPending) return;
+  s.otherPagesPending = false;
   const ControlRef custom = s.pages[kCustomPage];
   s.pictures[kCustomLogo] = makeLogo(custom, 195, 77, 300, 125, IDR_WIZARD_LOGO);
   s.labels[kInstallCaption] = makeLabel(custom, 18, 296, 110, "请选择安装目录：", kCaptionGrey);
@@ -347,31 +382,11 @@ void buildWizard() noexcept {
   s.roundButtons[kExperienceNowButton] = experience ? experience->ref : 0;
   onClick(experience, &onExperienceNowClicked);
 
-  if (engine::ImageButton* close = engine::newImageButton()) {
-    engine::ButtonArgs args;
-    s.closeButton = close->create(windowParent(), 665, 14, 21, 21, args);
-    const engine::Bytes normal = picture(IDR_CLOSE_NORMAL);
-    const engine::Bytes hover = picture(IDR_CLOSE_HOVER);
-    const engine::Bytes pressed = picture(IDR_CLOSE_PRESSED);
-    close->setImages(&normal, &hover, &pressed, &hover, nullptr, std::nullopt, std::nullopt);
-    onClick(close, &cancelSetup);
-  }
-
-  // Enter presses the page's natural way forward when the focused control
-  // does not take it; Escape does what the close button does.
   if (engine::HostWindow* host = s.hostWindow) {
-    for (const int button : {kQuickInstallButton, kStartInstallButton, kExperienceNowButton}) {
+    for (const int button : {kStartInstallButton, kExperienceNowButton}) {
       host->setKeyButton(s.roundButtons[button], VK_RETURN);
     }
-    host->setKeyButton(s.closeButton, VK_ESCAPE);
-    host->setMessageHook(reinterpret_cast<const void*>(&wizardMessage), 0);
   }
-  // The close button shows only a picture.
-  engine::setAccessibleName(s.closeButton, L"关闭");
-
-  InstallHooks& hooks = installHooks();
-  hooks.setProgressPosition = &setProgressHook;
-  hooks.slidePages = &slideHook;
 }
 
 void slidePages(int from, int to, bool forward) noexcept {

@@ -7,8 +7,15 @@ namespace setup {
 
 // Creates every page and control once, fills the SetupState's references and
 // gives the install job its progress and slide hooks. Needs the attached
-// host window in SetupState.
+// host window in SetupState. The same as buildFirstPage, then
+// buildOtherPages.
 void buildWizard() noexcept;
+// The four pages, the welcome page's controls, the close button and the
+// window's keys and hooks: what the first frame shows and needs.
+void buildFirstPage() noexcept;
+// The controls of the three pages out of view, once after buildFirstPage
+// (later calls do nothing).
+void buildOtherPages() noexcept;
 
 // Slides page `from` out and page `to` in on an animation thread of its own;
 // a newer slide ends an older one after the older one's current step.

@@ -85,7 +85,8 @@ bool clearSurface(HBITMAP bitmap) noexcept {
 
 namespace {
 
-// The pixels of a 32-bit top-down DIB section, or nothing.
+// The pixels of a surface made by Surface::make (a 32-bit top-down DIB
+// section), or nothing.
 struct Pixels {
   uint32_t* bits = nullptr;
   int width = 0;
@@ -94,8 +95,10 @@ struct Pixels {
 
 Pixels pixelsOf(HBITMAP bitmap) noexcept {
   DIBSECTION section{};
+  // The system reports every DIB section's height as positive, top-down or
+  // not, so the row order cannot be read back here: it is the surface's.
   if (!bitmap || GetObjectW(bitmap, sizeof section, &section) != sizeof section || !section.dsBm.bmBits ||
-      section.dsBm.bmBitsPixel != 32 || section.dsBmih.biHeight >= 0) {
+      section.dsBm.bmBitsPixel != 32) {
     return {};
   }
   return {static_cast<uint32_t*>(section.dsBm.bmBits), section.dsBm.bmWidth, std::abs(section.dsBm.bmHeight)};

@@ -62,11 +62,13 @@ class Surface {
 // the bitmap is not a DIB section.
 bool clearSurface(HBITMAP bitmap) noexcept;
 
-// Sets the pixels of `area` (clipped to the surface) of a DIB-section surface
-// to `pixel`. False when the bitmap is not a DIB section.
+// Sets the pixels of `area` (clipped to the surface) of a surface made by
+// Surface::make (rows top-down) to `pixel`. False when the bitmap is not a
+// 32-bit DIB section.
 bool fillSurface(HBITMAP bitmap, const RECT& area, uint32_t pixel) noexcept;
-// Copies every pixel of one DIB-section surface into another of the same
-// size. False, with nothing copied, when they differ or are no DIB sections.
+// Copies every pixel of one surface made by Surface::make into another of
+// the same size. False, with nothing copied, when they differ or are no
+// 32-bit DIB sections.
 bool copySurface(HBITMAP from, HBITMAP to) noexcept;
 
 // Frees a DC and the bitmap selected into it (the DC goes first, so that the

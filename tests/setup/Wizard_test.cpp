@@ -138,6 +138,53 @@ TEST(Wizard, PlacesEveryControlOfTheFourPagesAndTheCloseButton) {
   EXPECT_EQ(editText(s.folderEdits[setup::kGameFolder]), "D:");
 }
 
+int childCount(engine::ControlRef parent) {
+  int n = 0;
+  const Control* p = Control::fromRef(parent);
+  for (const Control* c = p ? Control::fromRef(p->firstChild) : nullptr; c; c = Control::fromRef(c->nextSibling)) ++n;
+  return n;
+}
+
+// Start-up builds what the first frame shows; the pages out of view are
+// filled once the opening has played, or as soon as the user does anything.
+TEST(Wizard, TheWelcomePageComesFirstAndTheUsersFirstActionBuildsTheRest) {
+  HWND hwnd = core_test::makePopup(WS_POPUP, 716, 500);
+  engine::HostWindow* host = engine::HostWindow::make();
+  setup::attachWizardWindow(*host, hwnd);
+  setup::SetupState& s = state();
+  s.hostWindowHandle = hwnd;
+  s.hostWindow = host;
+  s.payloadWritten = true;  // nothing to write beside the test
+  setup::watchWizardWindow(hwnd);
+  setup::buildFirstPage();
+
+  const Control* quick = Control::fromRef(s.roundButtons[setup::kQuickInstallButton]);
+  ASSERT_TRUE(quick);
+  EXPECT_EQ(quick->parent, s.pages[setup::kWelcomePage]);
+  EXPECT_TRUE(Control::fromRef(s.closeButton));
+  for (const int page : {setup::kCustomPage, setup::kProgressPage, setup::kFinishedPage}) {
+    EXPECT_TRUE(Control::fromRef(s.pages[page])) << page;
+    EXPECT_EQ(childCount(s.pages[page]), 0) << page;
+  }
+  SendMessageW(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(300, 300));
+  EXPECT_EQ(childCount(s.pages[setup::kCustomPage]), 0) << "a pointer passing over does nothing";
+
+  SendMessageW(hwnd, WM_KEYDOWN, VK_TAB, 1);
+  const int custom = childCount(s.pages[setup::kCustomPage]);
+  EXPECT_GT(custom, 0);
+  EXPECT_GT(childCount(s.pages[setup::kProgressPage]), 0);
+  EXPECT_GT(childCount(s.pages[setup::kFinishedPage]), 0);
+  EXPECT_TRUE(engine::Edit::fromRef(s.folderEdits[setup::kInstallFolder]));
+  setup::buildOtherPages();
+  EXPECT_EQ(childCount(s.pages[setup::kCustomPage]), custom) << "once";
+
+  s.hostWindowHandle = nullptr;
+  s.hostWindow = nullptr;
+  s.payloadWritten = false;
+  DestroyWindow(hwnd);
+  host->header.methods->release(host);
+}
+
 TEST(Wizard, TheAgreeBoxHoldsBackQuickInstallAndTheCustomLink) {
   WizardWindow w;
   const setup::SetupState& s = state();

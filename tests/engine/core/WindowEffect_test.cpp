@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -19,8 +20,8 @@ namespace {
 
 ::testing::Environment* const kEnvironment = ::testing::AddGlobalTestEnvironment(new core_test::EngineEnvironment);
 
-// One entry per effect message (frames, start and end); before each frame
-// an entry WM_MOVE with the window's place at that moment.
+// One entry per effect message (frames, start and end) and per WM_SHOWWINDOW;
+// before each frame an entry WM_MOVE with the window's place at that moment.
 struct Seen {
   UINT message;
   int a;  // alpha / mode / x
@@ -42,7 +43,7 @@ intptr_t recordHook(intptr_t window, intptr_t message, intptr_t wParam, intptr_t
     seen.push_back({m, static_cast<int>(wParam), static_cast<short>(LOWORD(lParam)),
                     static_cast<short>(HIWORD(lParam))});
     if (++framesSeen == closeAtFrame) PostMessageW(reinterpret_cast<HWND>(window), WM_CLOSE, 0, 0);
-  } else if (m == engine::XM_TRANSITIONSTART || m == engine::XM_TRANSITIONEND) {
+  } else if (m == engine::XM_TRANSITIONSTART || m == engine::XM_TRANSITIONEND || m == WM_SHOWWINDOW) {
     seen.push_back({m, static_cast<int>(wParam), 0, 0});
   }
   return 0;
@@ -90,9 +91,17 @@ TEST_F(WindowEffect, TheWizardsOpeningFadesInAndRisesToWhereTheWindowRests) {
   EXPECT_EQ(seen.back().a, 0) << "opening";
   const std::vector<Seen> frames = only(engine::XM_TRANSITIONFRAME);
   ASSERT_GE(frames.size(), 3u) << "the first frame, steps of 15 ms, the last frame";
-  EXPECT_EQ(frames.front().a, 0);
+  // From 24 pixels below at alpha 0, but nothing is shown at alpha 0: the
+  // window appears with the first 15 ms step of 300 (OutCubic 0.05 = 0.143).
+  EXPECT_EQ(frames.front().a, 36);
   EXPECT_EQ(frames.front().b, 0);
-  EXPECT_EQ(frames.front().c, 24) << "starts 24 pixels below";
+  EXPECT_EQ(frames.front().c, 21);
+  const auto firstFrame = std::find_if(seen.begin(), seen.end(),
+                                       [](const Seen& s) { return s.message == engine::XM_TRANSITIONFRAME; });
+  const auto shown = std::find_if(seen.begin(), seen.end(),
+                                  [](const Seen& s) { return s.message == WM_SHOWWINDOW && s.a != 0; });
+  ASSERT_NE(shown, seen.end());
+  EXPECT_LT(firstFrame, shown) << "the window is shown once it has its first frame";
   for (size_t i = 1; i < frames.size(); ++i) {
     EXPECT_GE(frames[i].a, frames[i - 1].a) << i;
     EXPECT_LE(frames[i].c, frames[i - 1].c) << i;
