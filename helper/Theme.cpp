@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/services/PngDecode.h"
 #include "helper/Exports.h"
 #include "helper/PointerMap.h"
 #include "helper/ThemePackage.h"
@@ -145,6 +146,16 @@ GpBitmap* decodePicture(const unsigned char* body, size_t size) noexcept {
   const uint32_t height = bigEndianAt(body + 12);
   if (width == 0 || height == 0 || width > kMaxPictureSide || height > kMaxPictureSide) return nullptr;
   if (!wellFormedChunks(body, size)) return nullptr;
+
+  // Our own picture takes the zlib decoder, which spares the theme the
+  // start-up of GDI+'s codecs; GDI+ decodes whatever that one refuses.
+  BitmapHolder own;
+  *own.out() = engine::decodePngChunks(body, size);
+  if (own.get()) {
+    UINT w = 0, h = 0;
+    if (GdipGetImageWidth(own.get(), &w) != Ok || GdipGetImageHeight(own.get(), &h) != Ok) return nullptr;
+    return w == width && h == height ? own.release() : nullptr;
+  }
 
   GlobalHolder memory(sizeof kPngSignature + size);
   if (!memory.get()) return nullptr;

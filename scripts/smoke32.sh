@@ -120,8 +120,10 @@ if [ "$steps" != "--page-only" ]; then
   layers+=':HelperLibrary*:HelperServices*:Theme*:SkinWithTheme*:DrawSkinEntry*:Attributes*:ControlAttributes*'
   layers+=':WindowDescription*:WindowEffect*:TrayAndHotKeys*:CaptionControls*'
   layers+=':AccessibleFacts*:AccessibleObject*:KeyButtons*:AccessibleList*:AccessibleCombo*'
+  layers+=':PngDecode*:LoadImageFromBytes*'
   layers+='-MemoryModule.RandomlyDamagedImagesNeverFault:Theme.RandomMutationsNeverCrash'
   layers+=':Theme.DamagedPackagesAreRefused:WindowDescription.MutatedDescriptionsNeverCrash'
+  layers+=':PngDecode.RandomlyDamagedFilesNeverFault:PngDecode.RandomImageDataDecodesAsGdiplusDecodesIt'
   # Closing the open list every way costs 20 s of window tear-downs; its
   # logic does not differ between the builds.
   layers+=':ComboBox.TheListClosesWithoutAChoice'

@@ -32,6 +32,9 @@ struct StreamRelease {
 };
 using UniqueStream = std::unique_ptr<IStream, StreamRelease>;
 
+// GDI+'s ImageFormatPNG.
+constexpr GUID kPngFormat = {0xb96b3caf, 0x0728, 0x11d3, {0x9d, 0x7b, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
+
 std::wstring guidText(const GUID& guid) noexcept {
   wchar_t text[40] = {};
   StringFromGUID2(guid, text, 40);
@@ -52,6 +55,9 @@ Bytes encodeImage(Gdiplus::GpImage* picture, const char* format) noexcept {
   std::wstring wanted;
   if (format) {
     for (const char* p = format; *p; ++p) wanted += static_cast<wchar_t>(static_cast<unsigned char>(*p));
+  } else if (decodedFromPng(picture)) {
+    // GDI+ sees a memory bitmap; the picture came from a PNG all the same.
+    wanted = guidText(kPngFormat);
   } else {
     GUID raw{};
     if (gdip::GdipGetImageRawFormat(picture, &raw) != Gdiplus::Ok) return {};

@@ -18,7 +18,8 @@ namespace engine {
 
 // The picture encoded again: in `format` (a GUID text such as
 // "{B96B3CAF-0728-11D3-9D7B-0000F81EF32E}") when given, else in the picture's
-// own raw format. Empty bytes without a picture, memory or a matching encoder.
+// own raw format, PNG for a picture decodedFromPng. Empty bytes without a
+// picture, memory or a matching encoder.
 [[nodiscard]] Bytes encodeImage(Gdiplus::GpImage* picture, const char* format) noexcept;
 
 struct ImageBoxArgs {

@@ -21,6 +21,7 @@
 #include "engine/services/CallRoutine.h"
 #include "engine/services/Drawing.h"
 #include "engine/services/HelperLibrary.h"
+#include "engine/services/Images.h"
 #include "engine/services/ThreadLocal.h"
 
 namespace engine {
@@ -322,7 +323,7 @@ void HostWindow::remakeBuffers() noexcept {
 
 void HeapBlockFree::operator()(void* block) const noexcept { HeapFree(heap(), 0, block); }
 void HrgnFree::operator()(HRGN region) const noexcept { DeleteObject(region); }
-void PictureFree::operator()(Gdiplus::GpImage* picture) const noexcept { gdip::GdipDisposeImage(picture); }
+void PictureFree::operator()(Gdiplus::GpImage* picture) const noexcept { disposePicture(picture); }
 void PlusRegionFree::operator()(Gdiplus::GpRegion* region) const noexcept { gdip::GdipDeleteRegion(region); }
 void CaptionButtonsFree::operator()(std::vector<ControlRef>* buttons) const noexcept {
   for (const ControlRef button : *buttons) helper::destroyObject(button);

@@ -8,6 +8,12 @@
 
 #include "engine/services/OwnedHandle.h"
 
+namespace engine {
+// Disposes a GDI+ image of any kind, and forgets it as a picture the engine
+// decoded from PNG itself (Images.cpp, decodedFromPng).
+void disposePicture(Gdiplus::GpImage* image) noexcept;
+}  // namespace engine
+
 namespace engine::gp {
 
 using namespace Gdiplus;
@@ -25,7 +31,7 @@ struct RegionDeleter {
   void operator()(GpRegion* p) const noexcept { DllExports::GdipDeleteRegion(p); }
 };
 struct ImageDeleter {
-  void operator()(GpImage* p) const noexcept { DllExports::GdipDisposeImage(p); }
+  void operator()(GpImage* p) const noexcept { disposePicture(p); }
 };
 struct GraphicsDeleter {
   void operator()(GpGraphics* p) const noexcept { DllExports::GdipDeleteGraphics(p); }

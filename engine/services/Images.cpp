@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <type_traits>
 #include <vector>
+
+#include "engine/services/PngDecode.h"
+#include "engine/services/SrwLocks.h"
 
 namespace engine {
 namespace {
@@ -74,6 +78,37 @@ class AlphaAttributes {
   std::unique_ptr<GpImageAttributes, AttributesDeleter> owned_;
 };
 
+// The pictures of decodedFromPng that are still alive; a handful at a time.
+class PngPictures {
+ public:
+  void add(GpImage* image) noexcept {
+    ExclusiveLock hold(lock_);
+    images_.push_back(image);
+  }
+  void remove(GpImage* image) noexcept {
+    ExclusiveLock hold(lock_);
+    const auto found = std::find(images_.begin(), images_.end(), image);
+    if (found == images_.end()) return;
+    *found = images_.back();
+    images_.pop_back();
+  }
+  [[nodiscard]] bool contains(GpImage* image) noexcept {
+    SharedLock hold(lock_);
+    return std::find(images_.begin(), images_.end(), image) != images_.end();
+  }
+
+ private:
+  SRWLOCK lock_ = SRWLOCK_INIT;
+  std::vector<GpImage*> images_;
+};
+
+PngPictures& pngPictures() noexcept {
+  // Never destroyed: objects destroyed at exit may still dispose pictures.
+  alignas(PngPictures) static unsigned char storage[sizeof(PngPictures)];
+  static PngPictures* const pictures = new (storage) PngPictures;
+  return *pictures;
+}
+
 int truncated(float value) noexcept { return static_cast<int>(value); }
 
 void drawRectRect(GpGraphics* graphics, GpImage* image, const RectF& dest, const RectF& source,
@@ -105,6 +140,12 @@ void fadeBand(GpBitmap* bitmap, const Gdiplus::GpRect& band, NewAlpha newAlpha) 
 
 GpImage* loadImageFromBytes(const void* data, size_t size) noexcept {
   if (!data || size == 0) return nullptr;
+  // Our own pictures are all PNGs that the zlib decoder takes, which spares
+  // the first picture the start-up of GDI+'s codecs.
+  if (GpBitmap* png = decodePng(data, size)) {
+    pngPictures().add(png);
+    return png;
+  }
   HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, size);
   if (!memory) return nullptr;
   void* target = GlobalLock(memory);
@@ -128,9 +169,17 @@ GpImage* loadImageFromBytes(const void* data, size_t size) noexcept {
   return image;
 }
 
+bool decodedFromPng(GpImage* image) noexcept { return image && pngPictures().contains(image); }
+
+void disposePicture(GpImage* image) noexcept {
+  if (!image) return;
+  pngPictures().remove(image);
+  GdipDisposeImage(image);
+}
+
 void disposeImage(GpImage** holder) noexcept {
   if (!holder || !*holder) return;
-  GdipDisposeImage(*holder);
+  disposePicture(*holder);
   *holder = nullptr;
 }
 

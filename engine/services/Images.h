@@ -41,11 +41,22 @@ inline constexpr uint32_t kFadeRight = 4;
 inline constexpr uint32_t kFadeBottom = 8;
 
 // Decodes any format GDI+ reads. The image belongs to the caller
-// (disposeImage); null for empty or undecodable bytes.
+// (disposeImage, or an owner whose deleter is gp::ImageDeleter); null for
+// empty or undecodable bytes. A PNG that decodePng takes becomes a 32-bit
+// ARGB bitmap held in memory, whose raw format is then GDI+'s memory bitmap
+// rather than PNG (see decodedFromPng).
 [[nodiscard]] GpImage* loadImageFromBytes(const void* data, size_t size) noexcept;
 [[nodiscard]] inline GpImage* loadImageFromBytes(const Bytes& bytes) noexcept {
   return loadImageFromBytes(bytes.data(), bytes.size());
 }
+
+// Whether the picture is one that loadImageFromBytes decoded from PNG bytes
+// itself: encodeImage saves it as PNG, as it would a picture GDI+ decoded,
+// where the raw format alone would make it a memory bitmap like one made
+// from a handle. Exact while every such picture is disposed through
+// disposeImage, disposePicture or gp::ImageDeleter, which forget it before
+// GDI+ can give its address to another picture.
+[[nodiscard]] bool decodedFromPng(GpImage* image) noexcept;
 
 // Disposes a non-null image and clears the holder.
 void disposeImage(GpImage** holder) noexcept;

@@ -301,6 +301,67 @@ TEST_F(Theme, PictureHoldsArtworkAtEveryStateRectangle) {
   EXPECT_GT(alphaAt(105 + 36, 0 + 60), 0u) << "shadow below the window";
 }
 
+// Every pixel of the picture as 0xAARRGGBB, row by row; empty when unreadable.
+std::vector<uint32_t> pixelsOf(Gdiplus::GpImage* image) {
+  UINT w = 0, h = 0;
+  Gdiplus::DllExports::GdipGetImageWidth(image, &w);
+  Gdiplus::DllExports::GdipGetImageHeight(image, &h);
+  const Gdiplus::GpRect all(0, 0, static_cast<INT>(w), static_cast<INT>(h));
+  Gdiplus::BitmapData data{};
+  if (!image || Gdiplus::DllExports::GdipBitmapLockBits(static_cast<Gdiplus::GpBitmap*>(image), &all,
+                                                        Gdiplus::ImageLockModeRead, PixelFormat32bppARGB,
+                                                        &data) != Gdiplus::Ok) {
+    return {};
+  }
+  std::vector<uint32_t> pixels;
+  for (UINT y = 0; y < h; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const unsigned char*>(data.Scan0) +
+                                                        static_cast<ptrdiff_t>(y) * data.Stride);
+    pixels.insert(pixels.end(), row, row + w);
+  }
+  Gdiplus::DllExports::GdipBitmapUnlockBits(static_cast<Gdiplus::GpBitmap*>(image), &data);
+  return pixels;
+}
+
+// GDI+'s own decoding of the package's picture (stored without its signature).
+std::vector<uint32_t> gdiplusPixels(const unsigned char* body, size_t size) {
+  static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  IStream* stream = nullptr;
+  if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &stream))) return {};
+  stream->Write(signature, 8, nullptr);
+  stream->Write(body, static_cast<ULONG>(size), nullptr);
+  stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr);
+  Gdiplus::GpBitmap* bitmap = nullptr;
+  Gdiplus::DllExports::GdipCreateBitmapFromStream(stream, &bitmap);
+  stream->Release();
+  std::vector<uint32_t> pixels = pixelsOf(bitmap);
+  if (bitmap) Gdiplus::DllExports::GdipDisposeImage(bitmap);
+  return pixels;
+}
+
+// The picture is decoded without GDI+'s codec, to GDI+'s pixels; a picture
+// that decoder leaves (here one marked sRGB, which GDI+ may correct for) is
+// still decoded, by GDI+.
+TEST_F(Theme, PictureHasGdiplussPixelsWhicheverDecoderTakesIt) {
+  const Bytes inflated = inflatedOf(package_);
+  ASSERT_FALSE(inflated.empty());
+  const size_t xmlSize = getU32(inflated, 0);
+  const size_t png = 8 + xmlSize;
+  Bytes marked = inflated;
+  const unsigned char srgb[] = {0, 0, 0, 1, 's', 'R', 'G', 'B', 0, 0xae, 0xce, 0x1c, 0xe9};
+  marked.insert(marked.begin() + static_cast<ptrdiff_t>(png + 25), std::begin(srgb), std::end(srgb));
+  putU32(marked, 4 + xmlSize, static_cast<uint32_t>(marked.size() - png));
+
+  for (const Bytes& content : {inflated, marked}) {
+    SCOPED_TRACE(content.size() == inflated.size() ? "as carried" : "marked sRGB");
+    ThemeRef theme(load(pack(content)));
+    ASSERT_NE(theme.get(), 0);
+    const std::vector<uint32_t> expected = gdiplusPixels(content.data() + png, content.size() - png);
+    ASSERT_EQ(expected.size(), 400u * 170u);
+    EXPECT_TRUE(pixelsOf(helper::getThemeImage(theme.get(), 1)) == expected);
+  }
+}
+
 TEST_F(Theme, ReferencesKeepTheThemeAndAReleasedHandleAnswersNothing) {
   const intptr_t theme = load(package_);
   ASSERT_NE(theme, 0);

@@ -184,4 +184,38 @@ TEST(ImageBoxFromHandle, ShowsACopyOfTheHandlesPictureAndTakesANewOne) {
   EXPECT_TRUE(box->picture(std::nullopt).empty());
 }
 
+// The engine decodes PNG bytes into a bitmap in memory, as it makes one from
+// a handle; only the PNG comes back as encoded bytes. Each round gives the
+// first control's picture up before the second takes one, so that GDI+ may
+// hand the PNG picture's address on to the handle's.
+TEST(EncodeImage, PngPicturesComeBackAsPngAndHandlePicturesAsNothing) {
+  core_test::TestHost host;
+  Objects objects;
+  gp::UniqueBitmap red = gp::makeArgbBitmap(3, 2);
+  ASSERT_NE(red, nullptr);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) Gdiplus::DllExports::GdipBitmapSetPixel(red.get(), x, y, kRed);
+  ImageBoxArgs args;
+  args.picture = encodeImage(red.get(), "{B96B3CAF-0728-11D3-9D7B-0000F81EF32E}");
+  ASSERT_FALSE(args.picture.empty());
+  HBITMAP blue = solidBitmap(kBlue);
+  ImageBoxHandleArgs handleArgs;
+  handleArgs.handle = reinterpret_cast<intptr_t>(blue);
+  for (int round = 0; round < 8; ++round) {
+    ImageBox* png = makeBox(host, objects, args);
+    const Bytes again = png->picture(std::nullopt);
+    ASSERT_GE(again.size(), 8u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(again.data()) + 1, 3), "PNG") << "round " << round;
+    EXPECT_EQ(pixelAt(*png, 1, 1), kRed);
+    png->picture(Bytes());  // no picture any more
+
+    ImageBox* fromHandle = objects.keep(newImageBox());
+    ASSERT_NE(fromHandle->createFromHandle(host.parentArg(), 0, 0, 8, 8, handleArgs), 0);
+    ASSERT_NE(fromHandle->pictureHandle, nullptr);
+    EXPECT_TRUE(fromHandle->picture(std::nullopt).empty()) << "round " << round;
+    fromHandle->setPictureFromHandle(0);
+  }
+  DeleteObject(blue);
+}
+
 }  // namespace

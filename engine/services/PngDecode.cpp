@@ -1,0 +1,438 @@
+#include "engine/services/PngDecode.h"
+
+// zlib's input pointers are const, as it only reads through them.
+#define ZLIB_CONST
+#include <zlib.h>
+
+#include <array>
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace engine {
+namespace {
+
+using namespace Gdiplus::DllExports;
+
+constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+
+enum ColourType : uint8_t { kGrey = 0, kRgb = 2, kPalette = 3, kGreyAlpha = 4, kRgba = 6 };
+
+uint32_t bigEndian32(const unsigned char* p) noexcept {
+  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 |
+         static_cast<uint32_t>(p[3]);
+}
+
+uint32_t argb(uint32_t a, uint32_t r, uint32_t g, uint32_t b) noexcept { return a << 24 | r << 16 | g << 8 | b; }
+
+struct Chunk {
+  const unsigned char* type = nullptr;
+  const unsigned char* data = nullptr;
+  uint32_t length = 0;
+
+  [[nodiscard]] bool is(const char (&name)[5]) const noexcept { return std::memcmp(type, name, 4) == 0; }
+  // Bit 5 of the first letter marks a chunk a decoder may skip.
+  [[nodiscard]] bool critical() const noexcept { return (type[0] & 0x20) == 0; }
+};
+
+// Walks the chunks in order, each one whole and with a sound CRC.
+class ChunkReader {
+ public:
+  ChunkReader(const unsigned char* bytes, size_t size) noexcept : bytes_(bytes), size_(size) {}
+
+  // False at the end of the bytes and for a chunk that is cut off, has a
+  // type that is not four letters or fails its CRC.
+  [[nodiscard]] bool next(Chunk& chunk) noexcept {
+    if (size_ - at_ < 12) return false;
+    const uint32_t length = bigEndian32(bytes_ + at_);
+    if (length > size_ - at_ - 12) return false;
+    const unsigned char* type = bytes_ + at_ + 4;
+    for (int i = 0; i < 4; ++i) {
+      const unsigned char c = type[i];
+      if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
+    }
+    const uLong crc = crc32(crc32(crc32(0L, Z_NULL, 0), type, 4), type + 4, static_cast<uInt>(length));
+    if (crc != bigEndian32(type + 4 + length)) return false;
+    chunk = {type, type + 4, length};
+    at_ += 12 + static_cast<size_t>(length);
+    return true;
+  }
+  [[nodiscard]] bool atEnd() const noexcept { return at_ == size_; }
+
+ private:
+  const unsigned char* bytes_;
+  size_t size_;
+  size_t at_ = 0;
+};
+
+struct Header {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  uint8_t colourType = 0;
+  uint32_t channels = 0;  // bytes per pixel at bit depth 8
+};
+
+// Only what this decoder draws exactly as GDI+ does: depth 8, the standard
+// compression and filter methods, no interlacing, sides within the cap.
+bool readHeader(const Chunk& chunk, Header& header) noexcept {
+  if (!chunk.is("IHDR") || chunk.length != 13) return false;
+  const unsigned char* d = chunk.data;
+  header.width = bigEndian32(d);
+  header.height = bigEndian32(d + 4);
+  const uint8_t depth = d[8], colourType = d[9], compression = d[10], filter = d[11], interlace = d[12];
+  if (header.width == 0 || header.height == 0 || header.width > kMaxPngSide || header.height > kMaxPngSide) {
+    return false;
+  }
+  if (depth != 8 || compression != 0 || filter != 0 || interlace != 0) return false;
+  header.colourType = colourType;
+  switch (colourType) {
+    case kGrey:
+    case kPalette:
+      header.channels = 1;
+      return true;
+    case kGreyAlpha:
+      header.channels = 2;
+      return true;
+    case kRgb:
+      header.channels = 3;
+      return true;
+    case kRgba:
+      header.channels = 4;
+      return true;
+    default:
+      return false;
+  }
+}
+
+// a * b, false when the product does not fit.
+[[nodiscard]] bool multiply(size_t a, size_t b, size_t& product) noexcept {
+  if (a != 0 && b > SIZE_MAX / a) return false;
+  product = a * b;
+  return true;
+}
+
+// The palette as ARGB (with the tRNS alphas) and the colour key of a grey or
+// RGB picture's tRNS.
+struct Colours {
+  std::array<uint32_t, 256> palette{};
+  uint32_t paletteSize = 0;
+  bool keyed = false;
+  uint32_t key[3] = {};  // grey, or red, green, blue
+};
+
+bool readPalette(const Chunk& chunk, Colours& colours) noexcept {
+  if (chunk.length == 0 || chunk.length % 3 != 0 || chunk.length > 3 * 256) return false;
+  colours.paletteSize = chunk.length / 3;
+  for (uint32_t i = 0; i < colours.paletteSize; ++i) {
+    const unsigned char* p = chunk.data + 3 * i;
+    colours.palette[i] = argb(255, p[0], p[1], p[2]);
+  }
+  return true;
+}
+
+bool readTransparency(const Chunk& chunk, uint8_t colourType, Colours& colours) noexcept {
+  switch (colourType) {
+    case kPalette:
+      if (colours.paletteSize == 0 || chunk.length > colours.paletteSize) return false;
+      for (uint32_t i = 0; i < chunk.length; ++i) {
+        colours.palette[i] = (colours.palette[i] & 0x00FFFFFFu) | static_cast<uint32_t>(chunk.data[i]) << 24;
+      }
+      return true;
+    case kGrey:
+    case kRgb: {
+      const uint32_t samples = colourType == kGrey ? 1 : 3;
+      if (chunk.length != 2 * samples) return false;
+      for (uint32_t i = 0; i < samples; ++i) {
+        const uint32_t sample = static_cast<uint32_t>(chunk.data[2 * i]) << 8 | chunk.data[2 * i + 1];
+        // A key no 8-bit sample can equal is the sign of a damaged file.
+        if (sample > 255) return false;
+        colours.key[i] = sample;
+      }
+      colours.keyed = true;
+      return true;
+    }
+    default:  // the alpha channel already says it all
+      return false;
+  }
+}
+
+// Dots per inch of a pHYs chunk in metres, as GDI+ reports them; a chunk
+// that gives only the pixels' aspect leaves the bitmap's default.
+struct Resolution {
+  bool given = false;
+  float horizontal = 0;
+  float vertical = 0;
+};
+
+bool readResolution(const Chunk& chunk, Resolution& resolution) noexcept {
+  const uint32_t x = bigEndian32(chunk.data), y = bigEndian32(chunk.data + 4);
+  const uint8_t unit = chunk.data[8];
+  if (unit > 1) return false;
+  resolution.given = unit == 1;
+  resolution.horizontal = static_cast<float>(x * 0.0254);
+  resolution.vertical = static_cast<float>(y * 0.0254);
+  return !resolution.given || (x > 0 && y > 0);
+}
+
+// inflate() into one fixed buffer, the image data of all IDAT chunks in turn.
+class Inflater {
+ public:
+  Inflater(unsigned char* out, size_t size) noexcept {
+    stream_.next_out = out;
+    stream_.avail_out = static_cast<uInt>(size);
+    ready_ = inflateInit(&stream_) == Z_OK;
+  }
+  ~Inflater() {
+    if (ready_) inflateEnd(&stream_);
+  }
+  Inflater(const Inflater&) = delete;
+  Inflater& operator=(const Inflater&) = delete;
+
+  // False on a zlib error, on data past the end of the stream and on more
+  // image data than the buffer holds.
+  [[nodiscard]] bool feed(const unsigned char* data, uint32_t length) noexcept {
+    if (!ready_) return false;
+    if (ended_) return length == 0;
+    stream_.next_in = data;
+    stream_.avail_in = length;
+    while (stream_.avail_in > 0) {
+      const int result = inflate(&stream_, Z_NO_FLUSH);
+      if (result == Z_STREAM_END) {
+        ended_ = true;
+        return stream_.avail_in == 0;
+      }
+      // Z_BUF_ERROR with input left: the buffer is full and the stream
+      // still has pixels for it.
+      if (result != Z_OK) return false;
+    }
+    return true;
+  }
+  // The stream ended exactly where the buffer did.
+  [[nodiscard]] bool complete() const noexcept { return ended_ && stream_.avail_out == 0; }
+
+ private:
+  z_stream stream_{};
+  bool ready_ = false;
+  bool ended_ = false;
+};
+
+uint8_t paeth(int a, int b, int c) noexcept {
+  const int p = a + b - c;
+  const int pa = p > a ? p - a : a - p;
+  const int pb = p > b ? p - b : b - p;
+  const int pc = p > c ? p - c : c - p;
+  if (pa <= pb && pa <= pc) return static_cast<uint8_t>(a);
+  return static_cast<uint8_t>(pb <= pc ? b : c);
+}
+
+// Undoes the row filters in place; each row keeps its filter byte in front.
+// Samples left of the row and above the first row count as 0, which makes
+// Paeth take the sample above at a row's start and the left one in the first
+// row.
+bool unfilter(unsigned char* rows, const Header& header, size_t rowBytes) noexcept {
+  const size_t bpp = header.channels;
+  const size_t width = rowBytes - 1;
+  const unsigned char* up = nullptr;
+  for (uint32_t y = 0; y < header.height; ++y) {
+    unsigned char* r = rows + y * rowBytes + 1;
+    switch (r[-1]) {
+      case 0:  // None
+        break;
+      case 1:  // Sub
+        for (size_t i = bpp; i < width; ++i) r[i] = static_cast<uint8_t>(r[i] + r[i - bpp]);
+        break;
+      case 2:  // Up
+        if (!up) break;
+        for (size_t i = 0; i < width; ++i) r[i] = static_cast<uint8_t>(r[i] + up[i]);
+        break;
+      case 3:  // Average
+        if (!up) {
+          for (size_t i = bpp; i < width; ++i) r[i] = static_cast<uint8_t>(r[i] + (r[i - bpp] >> 1));
+          break;
+        }
+        for (size_t i = 0; i < bpp; ++i) r[i] = static_cast<uint8_t>(r[i] + (up[i] >> 1));
+        for (size_t i = bpp; i < width; ++i) {
+          r[i] = static_cast<uint8_t>(r[i] + ((static_cast<unsigned>(r[i - bpp]) + up[i]) >> 1));
+        }
+        break;
+      case 4:  // Paeth
+        if (!up) {
+          for (size_t i = bpp; i < width; ++i) r[i] = static_cast<uint8_t>(r[i] + r[i - bpp]);
+          break;
+        }
+        for (size_t i = 0; i < bpp; ++i) r[i] = static_cast<uint8_t>(r[i] + up[i]);
+        for (size_t i = bpp; i < width; ++i) r[i] = static_cast<uint8_t>(r[i] + paeth(r[i - bpp], up[i], up[i - bpp]));
+        break;
+      default:
+        return false;
+    }
+    up = r;
+  }
+  return true;
+}
+
+// One row of samples as GDI+ ARGB words. False for a palette index past the
+// palette: decoders disagree on what to show for it.
+bool convertRow(const unsigned char* samples, uint32_t width, const Header& header, const Colours& colours,
+                uint32_t* out) noexcept {
+  switch (header.colourType) {
+    case kGrey:
+      for (uint32_t x = 0; x < width; ++x) {
+        const uint32_t v = samples[x];
+        const uint32_t a = colours.keyed && v == colours.key[0] ? 0 : 255;
+        out[x] = argb(a, v, v, v);
+      }
+      return true;
+    case kGreyAlpha:
+      for (uint32_t x = 0; x < width; ++x, samples += 2) out[x] = argb(samples[1], samples[0], samples[0], samples[0]);
+      return true;
+    case kRgb:
+      for (uint32_t x = 0; x < width; ++x, samples += 3) {
+        const bool clear = colours.keyed && samples[0] == colours.key[0] && samples[1] == colours.key[1] &&
+                           samples[2] == colours.key[2];
+        out[x] = argb(clear ? 0 : 255, samples[0], samples[1], samples[2]);
+      }
+      return true;
+    case kRgba:
+      for (uint32_t x = 0; x < width; ++x, samples += 4) out[x] = argb(samples[3], samples[0], samples[1], samples[2]);
+      return true;
+    case kPalette:
+      for (uint32_t x = 0; x < width; ++x) {
+        if (samples[x] >= colours.paletteSize) return false;
+        out[x] = colours.palette[samples[x]];
+      }
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The bitmap being made, disposed unless it is handed out. (Not
+// gp::UniqueBitmap: the helper library builds this file without the rest of
+// the engine's services.)
+struct BitmapDisposer {
+  void operator()(Gdiplus::GpBitmap* bitmap) const noexcept { GdipDisposeImage(bitmap); }
+};
+using NewBitmap = std::unique_ptr<Gdiplus::GpBitmap, BitmapDisposer>;
+
+class BitsLock {
+ public:
+  BitsLock(Gdiplus::GpBitmap* bitmap, int width, int height) noexcept : bitmap_(bitmap) {
+    const Gdiplus::GpRect area(0, 0, width, height);
+    locked_ =
+        GdipBitmapLockBits(bitmap_, &area, Gdiplus::ImageLockModeWrite, PixelFormat32bppARGB, &data_) == Gdiplus::Ok;
+  }
+  ~BitsLock() {
+    if (locked_) GdipBitmapUnlockBits(bitmap_, &data_);
+  }
+  BitsLock(const BitsLock&) = delete;
+  BitsLock& operator=(const BitsLock&) = delete;
+
+  [[nodiscard]] bool locked() const noexcept { return locked_; }
+  [[nodiscard]] uint32_t* row(uint32_t y) const noexcept {
+    return reinterpret_cast<uint32_t*>(static_cast<unsigned char*>(data_.Scan0) +
+                                       static_cast<ptrdiff_t>(y) * data_.Stride);
+  }
+  // The pixels reach the bitmap only here; false when GDI+ refuses them.
+  [[nodiscard]] bool unlock() noexcept {
+    if (!locked_) return false;
+    locked_ = false;
+    return GdipBitmapUnlockBits(bitmap_, &data_) == Gdiplus::Ok;
+  }
+
+ private:
+  Gdiplus::GpBitmap* bitmap_;
+  Gdiplus::BitmapData data_{};
+  bool locked_ = false;
+};
+
+NewBitmap makeBitmap(const unsigned char* rows, size_t rowBytes, const Header& header,
+                     const Colours& colours) noexcept {
+  const int width = static_cast<int>(header.width);
+  const int height = static_cast<int>(header.height);
+  Gdiplus::GpBitmap* made = nullptr;
+  if (GdipCreateBitmapFromScan0(width, height, 0, PixelFormat32bppARGB, nullptr, &made) != Gdiplus::Ok) return nullptr;
+  NewBitmap bitmap(made);
+  BitsLock bits(bitmap.get(), width, height);
+  if (!bits.locked()) return nullptr;
+  for (uint32_t y = 0; y < header.height; ++y) {
+    if (!convertRow(rows + y * rowBytes + 1, header.width, header, colours, bits.row(y))) return nullptr;
+  }
+  if (!bits.unlock()) return nullptr;
+  return bitmap;
+}
+
+}  // namespace
+
+Gdiplus::GpBitmap* decodePngChunks(const void* chunks, size_t size) noexcept {
+  if (!chunks) return nullptr;
+  ChunkReader reader(static_cast<const unsigned char*>(chunks), size);
+  Chunk chunk;
+  Header header;
+  if (!reader.next(chunk) || !readHeader(chunk, header)) return nullptr;
+
+  size_t rowBytes = 0, total = 0;
+  if (!multiply(header.width, header.channels, rowBytes) || rowBytes == SIZE_MAX) return nullptr;
+  ++rowBytes;  // the filter byte
+  if (!multiply(rowBytes, header.height, total) || total > UINT32_MAX) return nullptr;
+  std::unique_ptr<unsigned char[]> rows(new (std::nothrow) unsigned char[total]);
+  if (!rows) return nullptr;
+  Inflater inflater(rows.get(), total);
+
+  Colours colours;
+  Resolution resolution;
+  bool seenPalette = false, seenTransparency = false, seenResolution = false;
+  bool inData = false, afterData = false, seenEnd = false;
+  while (!seenEnd) {
+    if (!reader.next(chunk)) return nullptr;
+    if (chunk.is("IDAT")) {
+      if (afterData || (header.colourType == kPalette && !seenPalette)) return nullptr;
+      inData = true;
+      if (!inflater.feed(chunk.data, chunk.length)) return nullptr;
+      continue;
+    }
+    // The image data is one run of IDAT chunks.
+    if (inData) {
+      inData = false;
+      afterData = true;
+    }
+    if (chunk.is("IEND")) {
+      seenEnd = true;
+    } else if (chunk.is("PLTE")) {
+      if (seenPalette || seenTransparency || afterData) return nullptr;
+      if (header.colourType == kGrey || header.colourType == kGreyAlpha) return nullptr;
+      seenPalette = true;
+      // An RGB picture's palette only suggests colours for small screens;
+      // it is read all the same, so that a damaged one is refused.
+      if (!readPalette(chunk, colours)) return nullptr;
+    } else if (chunk.is("tRNS")) {
+      if (seenTransparency || afterData || !readTransparency(chunk, header.colourType, colours)) return nullptr;
+      seenTransparency = true;
+    } else if (chunk.is("pHYs")) {
+      // Decoders differ on one out of place; the resolution would then too.
+      if (seenResolution || afterData || chunk.length != 9 || !readResolution(chunk, resolution)) return nullptr;
+      seenResolution = true;
+    } else if (chunk.is("gAMA") || chunk.is("cHRM") || chunk.is("sRGB") || chunk.is("iCCP")) {
+      // GDI+ corrects colours by some of these, and not the same way on
+      // every system: such a picture is left to it.
+      return nullptr;
+    } else if (chunk.critical()) {
+      return nullptr;  // IHDR again, or a kind of image this decoder does not know
+    }
+  }
+  if (chunk.length != 0 || !reader.atEnd() || !afterData || !inflater.complete()) return nullptr;
+  if (!unfilter(rows.get(), header, rowBytes)) return nullptr;
+  NewBitmap bitmap = makeBitmap(rows.get(), rowBytes, header, colours);
+  if (bitmap && resolution.given &&
+      GdipBitmapSetResolution(bitmap.get(), resolution.horizontal, resolution.vertical) != Gdiplus::Ok) {
+    return nullptr;
+  }
+  return bitmap.release();
+}
+
+Gdiplus::GpBitmap* decodePng(const void* data, size_t size) noexcept {
+  if (!data || size < sizeof kSignature || std::memcmp(data, kSignature, sizeof kSignature) != 0) return nullptr;
+  return decodePngChunks(static_cast<const unsigned char*>(data) + sizeof kSignature, size - sizeof kSignature);
+}
+
+}  // namespace engine
