@@ -21,8 +21,6 @@
 #include "helper/ThemePackage.h"
 #include "helper/ThemeXml.h"
 
-#include <zlib.h>
-
 namespace vavez {
 namespace {
 
@@ -115,27 +113,6 @@ uint32_t bigEndianAt(const unsigned char* p) noexcept {
          static_cast<uint32_t>(p[3]);
 }
 
-// The picture's chunks must tile the buffer exactly, each with a sound CRC,
-// and end with IEND. The system's decoder is not trusted with a chunk whose
-// length points past the end: some decoders read past their buffer then.
-bool wellFormedChunks(const unsigned char* body, size_t size) noexcept {
-  size_t at = 0;
-  while (size - at >= 12) {
-    const uint32_t length = bigEndianAt(body + at);
-    if (length > size - at - 12) return false;
-    const unsigned char* type = body + at + 4;
-    for (int i = 0; i < 4; ++i) {
-      const unsigned char c = type[i];
-      if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
-    }
-    const uLong crc = crc32(crc32(0L, Z_NULL, 0), type, static_cast<uInt>(length + 4));
-    if (crc != bigEndianAt(type + 4 + length)) return false;
-    at += 12 + static_cast<size_t>(length);
-    if (std::memcmp(type, "IEND", 4) == 0) return at == size;
-  }
-  return false;
-}
-
 // Decodes the package's picture (PNG without its signature) into a bitmap of
 // its own pixels, independent of the stream it came from. Null when the
 // picture is not a PNG of sensible size or does not decode.
@@ -145,7 +122,10 @@ GpBitmap* decodePicture(const unsigned char* body, size_t size) noexcept {
   const uint32_t width = bigEndianAt(body + 8);
   const uint32_t height = bigEndianAt(body + 12);
   if (width == 0 || height == 0 || width > kMaxPictureSide || height > kMaxPictureSide) return nullptr;
-  if (!wellFormedChunks(body, size)) return nullptr;
+  // The chunks must tile the buffer exactly, each with a sound CRC, and end
+  // with IEND: the system's decoder is not trusted with a chunk whose length
+  // points past the end, where some decoders read past their buffer.
+  if (!engine::wellFormedPngChunks(body, size)) return nullptr;
 
   // Our own picture takes the zlib decoder, which spares the theme the
   // start-up of GDI+'s codecs; GDI+ decodes whatever that one refuses.

@@ -364,6 +364,16 @@ NewBitmap makeBitmap(const unsigned char* rows, size_t rowBytes, const Header& h
 
 }  // namespace
 
+bool wellFormedPngChunks(const void* chunks, size_t size) noexcept {
+  if (!chunks) return false;
+  ChunkReader reader(static_cast<const unsigned char*>(chunks), size);
+  Chunk chunk;
+  while (reader.next(chunk)) {
+    if (chunk.is("IEND")) return reader.atEnd();
+  }
+  return false;
+}
+
 Gdiplus::GpBitmap* decodePngChunks(const void* chunks, size_t size) noexcept {
   if (!chunks) return nullptr;
   ChunkReader reader(static_cast<const unsigned char*>(chunks), size);

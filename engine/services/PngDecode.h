@@ -27,4 +27,8 @@ inline constexpr uint32_t kMaxPngSide = 4096;
 // The same for a PNG without its 8-byte signature, the chunks alone.
 [[nodiscard]] Gdiplus::GpBitmap* decodePngChunks(const void* chunks, size_t size) noexcept;
 
+// Whether the chunks of a PNG without its signature tile the bytes exactly,
+// each whole, named by four letters and with a sound CRC, the last one IEND.
+[[nodiscard]] bool wellFormedPngChunks(const void* chunks, size_t size) noexcept;
+
 }  // namespace engine

@@ -37,26 +37,6 @@ void expectRect(const RectF& actual, const RectF& expected, const char* what) {
   EXPECT_FLOAT_EQ(actual.Height, expected.Height) << what;
 }
 
-// PNG bytes of `image`, encoded by GDI+ itself.
-std::vector<uint8_t> pngBytes(GpImage* image) {
-  CLSID png;
-  CLSIDFromString(L"{557CF406-1A04-11D3-9A73-0000F81EF32E}", &png);
-  IStream* stream = nullptr;
-  if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &stream))) return {};
-  std::vector<uint8_t> bytes;
-  if (GdipSaveImageToStream(image, stream, &png, nullptr) == Gdiplus::Ok) {
-    HGLOBAL memory = nullptr;
-    GetHGlobalFromStream(stream, &memory);
-    STATSTG stat{};
-    stream->Stat(&stat, STATFLAG_NONAME);
-    const auto* data = static_cast<const uint8_t*>(GlobalLock(memory));
-    bytes.assign(data, data + stat.cbSize.QuadPart);
-    GlobalUnlock(memory);
-  }
-  stream->Release();
-  return bytes;
-}
-
 }  // namespace
 
 TEST(NineGridCells, CellsOfTheSpecifiedCases) {
@@ -257,7 +237,7 @@ TEST(DrawImagePart, FillTypesPlaceTheSourceArea) {
 TEST(LoadImageFromBytes, DecodesPngAndRejectsGarbage) {
   gp::UniqueBitmap source = solidBitmap(12, 7, 0xFF336699);
   GdipBitmapSetPixel(source.get(), 11, 6, 0x80FF0000);
-  const std::vector<uint8_t> png = pngBytes(source.get());
+  const std::vector<uint8_t> png = paint_support::gdiplusPng(source.get());
   ASSERT_FALSE(png.empty());
 
   GpImage* image = loadImageFromBytes(png.data(), png.size());

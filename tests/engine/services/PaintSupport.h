@@ -3,12 +3,35 @@
 // executable and a transparent 32-bit ARGB canvas whose pixels can be read.
 #include <gtest/gtest.h>
 
+#include <objbase.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "engine/services/GdiplusHandles.h"
 
 namespace paint_support {
+
+// PNG bytes of `image`, written by GDI+'s own encoder; empty on failure.
+inline std::vector<uint8_t> gdiplusPng(Gdiplus::GpImage* image) {
+  CLSID png;
+  CLSIDFromString(L"{557CF406-1A04-11D3-9A73-0000F81EF32E}", &png);
+  IStream* stream = nullptr;
+  if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &stream))) return {};
+  std::vector<uint8_t> bytes;
+  if (Gdiplus::DllExports::GdipSaveImageToStream(image, stream, &png, nullptr) == Gdiplus::Ok) {
+    HGLOBAL memory = nullptr;
+    GetHGlobalFromStream(stream, &memory);
+    STATSTG stat{};
+    stream->Stat(&stat, STATFLAG_NONAME);
+    const auto* data = static_cast<const uint8_t*>(GlobalLock(memory));
+    if (data) bytes.assign(data, data + stat.cbSize.QuadPart);
+    GlobalUnlock(memory);
+  }
+  stream->Release();
+  return bytes;
+}
 
 // Registered once per test executable with ::testing::AddGlobalTestEnvironment.
 class GdiplusEnvironment : public ::testing::Environment {

@@ -338,26 +338,6 @@ TEST(PngDecode, ChunkLayoutsGdiplusReadsGiveItsPixels) {
   for (const Case& c : cases) EXPECT_EQ(againstGdiplus(c.png), "") << c.name;
 }
 
-// PNG bytes of the bitmap, written by GDI+'s encoder.
-Octets gdiplusEncoding(GpBitmap* bitmap) {
-  CLSID png;
-  CLSIDFromString(L"{557CF406-1A04-11D3-9A73-0000F81EF32E}", &png);
-  IStream* stream = nullptr;
-  if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &stream))) return {};
-  Octets bytes;
-  if (GdipSaveImageToStream(bitmap, stream, &png, nullptr) == Gdiplus::Ok) {
-    HGLOBAL memory = nullptr;
-    GetHGlobalFromStream(stream, &memory);
-    STATSTG stat{};
-    stream->Stat(&stat, STATFLAG_NONAME);
-    const auto* data = static_cast<const uint8_t*>(GlobalLock(memory));
-    bytes.assign(data, data + stat.cbSize.QuadPart);
-    GlobalUnlock(memory);
-  }
-  stream->Release();
-  return bytes;
-}
-
 TEST(PngDecode, PicturesGdiplusEncodesComeBackPixelForPixel) {
   for (const Gdiplus::PixelFormat format : {PixelFormat32bppARGB, PixelFormat24bppRGB}) {
     GpBitmap* raw = nullptr;
@@ -371,7 +351,7 @@ TEST(PngDecode, PicturesGdiplusEncodesComeBackPixelForPixel) {
         GdipBitmapSetPixel(raw, x, y, alpha << 24 | (random() & 0xFFFFFF));
       }
     }
-    const Octets png = gdiplusEncoding(raw);
+    const Octets png = paint_support::gdiplusPng(raw);
     ASSERT_FALSE(png.empty());
     EXPECT_EQ(againstGdiplus(png), "") << "pixel format " << std::hex << format;
   }
