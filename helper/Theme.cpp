@@ -128,14 +128,9 @@ GpBitmap* decodePicture(const unsigned char* body, size_t size) noexcept {
   if (!engine::wellFormedPngChunks(body, size)) return nullptr;
 
   // Our own picture takes the zlib decoder, which spares the theme the
-  // start-up of GDI+'s codecs; GDI+ decodes whatever that one refuses.
-  BitmapHolder own;
-  *own.out() = engine::decodePngChunks(body, size);
-  if (own.get()) {
-    UINT w = 0, h = 0;
-    if (GdipGetImageWidth(own.get(), &w) != Ok || GdipGetImageHeight(own.get(), &h) != Ok) return nullptr;
-    return w == width && h == height ? own.release() : nullptr;
-  }
+  // start-up of GDI+'s codecs; GDI+ decodes whatever that one refuses. The
+  // decoder's bitmap has the size of the IHDR read above.
+  if (GpBitmap* own = engine::decodePngChunks(body, size)) return own;
 
   GlobalHolder memory(sizeof kPngSignature + size);
   if (!memory.get()) return nullptr;
