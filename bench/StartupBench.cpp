@@ -38,7 +38,7 @@
 
 namespace {
 
-constexpr int kStartRuns = 5;
+constexpr int kStartRuns = 9;
 constexpr int kExtractRuns = 6;  // each side goes first, second and last twice
 constexpr DWORD kFrameTimeoutMs = 30000;
 constexpr DWORD kCloseTimeoutMs = 20000;

@@ -7,9 +7,11 @@
 
 #include "engine/core/EngineGlobals.h"
 #include "engine/core/HostWindow.h"
+#include "engine/core/Surface.h"
 #include "engine/services/GdiplusHandles.h"
 #include "engine/services/Images.h"
 #include "engine/services/MemoryModule.h"
+#include "engine/services/PngDecode.h"
 #include "resources/ResourceIds.h"
 #include "setup/SetupState.h"
 #include "setup/Startup.h"
@@ -17,6 +19,28 @@
 
 namespace setup {
 namespace {
+
+// Where the background picture goes in the window.
+constexpr int kBackgroundX = 8;
+constexpr int kBackgroundY = 8;
+
+// The wizard's background picture at its place. The window keeps its frame
+// once painted, so the picture is decoded for each of the rare frame paints
+// rather than held. Without a transparent pixel it is copied straight: on
+// the window in a fraction of the time GDI+ takes to blend it.
+void drawBackground(Gdiplus::GpGraphics* graphics) noexcept {
+  const engine::ByteView bytes = embeddedResource(IDR_WIZARD_BACKGROUND);
+  engine::PngPixels pixels;
+  if (engine::decodePngPixels(bytes.data, bytes.size, pixels) &&
+      engine::copyOpaquePicture(graphics, pixels, kBackgroundX, kBackgroundY)) {
+    return;
+  }
+  const engine::gp::OwnedImage picture(pixels.argb ? engine::bitmapFromPng(pixels)
+                                                   : engine::loadImageFromBytes(bytes.data, bytes.size));
+  if (!picture) return;
+  engine::drawImageAt(graphics, picture, engine::rectFromInts(kBackgroundX, kBackgroundY, engine::imageWidth(picture),
+                                                               engine::imageHeight(picture)));
+}
 
 // The bytes behind `file` (read from its start) are exactly `bytes`.
 bool holdsBytes(HANDLE file, engine::ByteView bytes) noexcept {
@@ -109,14 +133,7 @@ std::wstring runFolder() noexcept {
 }
 
 intptr_t WINAPI onPaintBackground(HWND, Gdiplus::GpGraphics* graphics, intptr_t, intptr_t) noexcept {
-  const engine::ByteView picture = embeddedResource(IDR_WIZARD_BACKGROUND);
-  std::unique_ptr<Gdiplus::GpImage, engine::gp::ImageDeleter> image(
-      engine::loadImageFromBytes(picture.data, picture.size));
-  if (graphics && image) {
-    engine::drawImageAt(graphics, image.get(), engine::rectFromInts(8, 8, engine::imageWidth(image.get()),
-                                                                    engine::imageHeight(image.get())));
-  }
-  image.reset();
+  if (graphics) drawBackground(graphics);
   // The payload is written once, during start-up: a later redraw (a new
   // size, a new theme) must not replace files the archiver may be reading.
   SetupState& s = state();

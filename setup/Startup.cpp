@@ -331,6 +331,7 @@ int startSetup() noexcept {
   s.payloadAfterFirstFrame = true;
   if (s.hostWindow && attachWizardWindow(*s.hostWindow, s.hostWindowHandle)) {
     watchWizardWindow(s.hostWindowHandle);
+    s.hostWindow->putOffPaintsUntilShown();
     // The first frame shows the welcome page only: the rest of the wizard
     // and the payload wait until the window is on the screen (and its
     // opening effect has played, which disk writes would make stutter).

@@ -314,6 +314,7 @@ void presentWholeWindow(HostWindow& host) noexcept {
   }
   presentRect(host, RECT{0, 0, host.clientSize.cx, host.clientSize.cy});
   host.ready = 1;
+  host.framePresented = true;
 }
 
 LRESULT paintHostWindow(HostWindow& host) noexcept {

@@ -135,6 +135,10 @@ struct HostWindow {
   ControlRef capturedControl = 0;
   int pressed = 0;
   int ready = 0;
+  // See putOffPaintsUntilShown; framePresented is set once the whole window
+  // has first been presented.
+  bool paintsPutOff = false;
+  bool framePresented = false;
   // Only the window's own picture: a window with a background source draws
   // the source's picture while it paints and keeps no pointer to it.
   OwnedPicture backgroundPicture;
@@ -260,6 +264,11 @@ struct HostWindow {
   int windowAlpha(std::optional<int> value) noexcept;
   void repaintFrame() noexcept;
   void holdDrawing() noexcept { ready = 0; }
+  // Until the window's first frame is presented, its controls put their
+  // paints off until that frame composes them: a window built before it is
+  // shown draws each control once, not once per setting that follows the
+  // control's creation. Until then a control's own surface stays empty.
+  void putOffPaintsUntilShown() noexcept { paintsPutOff = true; }
   void releaseDrawing() noexcept { ready = 1; }
   [[nodiscard]] int isReady() const noexcept { return ready; }
   int setWindowZOrder(int position) noexcept;

@@ -85,6 +85,19 @@ bool outOfView(const Control& c) noexcept {
   return !IntersectRect(&shown, &r, &host->contentRect);
 }
 
+namespace {
+
+// Non-zero while paintDeferredControl draws: the composition under way wants
+// the picture now.
+int paintingDeferred = 0;
+
+bool beforeFirstFrame(const Control& c) noexcept {
+  const HostWindow* host = c.hostWindow();
+  return host && host->paintsPutOff && !host->framePresented;
+}
+
+}  // namespace
+
 void paintDeferredControl(ControlRef ref) noexcept {
   Control* c = Control::fromRef(ref);
   if (!c || !c->paintDeferred) return;
@@ -94,7 +107,9 @@ void paintDeferredControl(ControlRef ref) noexcept {
   // from, and the composition under way shows the new one.
   const int savedRedraw = c->redrawFlag;
   c->redrawFlag = 0;
+  ++paintingDeferred;
   c->processMessage(WM_PAINT, 0, 0);
+  --paintingDeferred;
   if ((c = Control::fromRef(ref)) != nullptr) c->redrawFlag = savedRedraw;
 }
 
@@ -104,7 +119,10 @@ int beginPaint(ControlRef ref, PaintContext& context, RectF& rect, bool useRect,
   // What cannot be seen is drawn when it comes into view, once, as a whole:
   // the pages of a wizard that wait beside the window cost nothing until
   // they slide in.
-  if (outOfView(*c)) {
+  // So is everything in a window that puts its paints off until its first
+  // frame: the settings that follow a control's creation (its state, its
+  // font, its pictures) would each paint it again before anyone could see it.
+  if (outOfView(*c) || (!paintingDeferred && beforeFirstFrame(*c))) {
     c->paintDeferred = 1;
     return 0;
   }

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <utility>
 
+#include "engine/services/PngDecode.h"
+
 namespace engine {
 
 Surface Surface::make(int width, int height) noexcept {
@@ -153,6 +155,27 @@ GraphicsPtr makeGraphics(HDC dc) noexcept {
 
 void deleteGraphics(Gdiplus::GpGraphics*& graphics) noexcept {
   GraphicsPtr owned(std::exchange(graphics, nullptr));
+}
+
+bool copyOpaquePicture(Gdiplus::GpGraphics* graphics, const PngPixels& picture, int x, int y) noexcept {
+  if (!graphics || !picture.opaque || !picture.argb) return false;
+  const int width = static_cast<int>(picture.width);
+  const int height = static_cast<int>(picture.height);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;  // rows top-down, as decoded
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  HDC target = nullptr;
+  if (Gdiplus::DllExports::GdipGetDC(graphics, &target) != Gdiplus::Ok || !target) return false;
+  // Opaque ARGB words are their own premultiplied form, as a layered
+  // window's surface keeps its pixels.
+  const int rows = SetDIBitsToDevice(target, x, y, static_cast<DWORD>(width), static_cast<DWORD>(height), 0, 0, 0,
+                                     static_cast<UINT>(height), picture.argb.get(), &info, DIB_RGB_COLORS);
+  Gdiplus::DllExports::GdipReleaseDC(graphics, target);
+  return rows > 0;
 }
 
 }  // namespace engine

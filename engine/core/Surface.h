@@ -17,6 +17,8 @@ class GpGraphics;
 
 namespace engine {
 
+struct PngPixels;
+
 struct DcDeleter {
   void operator()(HDC dc) const noexcept { DeleteDC(dc); }
 };
@@ -81,6 +83,13 @@ struct GraphicsDeleter {
 };
 using GraphicsPtr = std::unique_ptr<Gdiplus::GpGraphics, GraphicsDeleter>;
 using OwnedGraphics = Owned<Gdiplus::GpGraphics*, GraphicsDeleter>;
+
+// Copies a decoded picture whose pixels are all wholly opaque, whole and
+// unscaled, to (x, y) of what `graphics` draws on. Such a picture needs no
+// blending: this puts it down far faster than GDI+ draws it, with the same
+// pixels. The graphics' clip and transform do not apply. False, with nothing
+// drawn, for a picture with a pixel that is not opaque.
+bool copyOpaquePicture(Gdiplus::GpGraphics* graphics, const PngPixels& picture, int x, int y) noexcept;
 
 // A Graphics on `dc`; null when GDI+ refuses (for example when it is not started).
 [[nodiscard]] GraphicsPtr makeGraphics(HDC dc) noexcept;

@@ -286,6 +286,44 @@ void HostWindow::paintWindowFrame(Gdiplus::GpImage* picture, int color, int mode
     }
   };
   clipToShape();
+  // The drawn shadow goes only into the margins outside the visible window.
+  auto drawShadow = [&](bool clipOutside) {
+    if (layeredAlpha == kNotLayered) return;
+    const char* element = frameElementOf(hwnd);
+    RectF pictureArea;
+    RectF grid;
+    int32_t imageIndex = 0;
+    int32_t gridIndex = 0;
+    if (!themeRectF(windowTheme, element, "rect", &pictureArea, &imageIndex) ||
+        !themeRectF(windowTheme, element, "gird", &grid, &gridIndex)) {
+      return;
+    }
+    gp::UniqueBitmap crop = cropImage(helper::getThemeImage(windowTheme, imageIndex), static_cast<int>(pictureArea.X),
+                                      static_cast<int>(pictureArea.Y), static_cast<int>(pictureArea.Width),
+                                      static_cast<int>(pictureArea.Height));
+    if (!crop) return;
+    if (!clipOutside) {
+      drawShadowGrid(g, crop.get(), width, height, grid, shape.get());
+      return;
+    }
+    GpRegion* rawOutside = nullptr;
+    if (shapePlus && Gdiplus::DllExports::GdipCloneRegion(shapePlus.get(), &rawOutside) == Gdiplus::Ok) {
+      gp::UniqueRegion outside(rawOutside);
+      const Gdiplus::RectF whole(0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height));
+      Gdiplus::DllExports::GdipCombineRegionRect(outside.get(), &whole, Gdiplus::CombineModeXor);
+      setClipRegion(g, outside.get());
+      drawShadowGrid(g, crop.get(), width, height, grid, shape.get());
+      clipToShape();
+    }
+  };
+  // In a rectangular window the fill below replaces every pixel inside the
+  // window: the shadow drawn first needs no clip, which GDI+ would apply to
+  // every pixel it draws.
+  if (rectangular) {
+    resetClip(g);
+    drawShadow(false);
+    clipToShape();
+  }
   // An opaque colour is its own premultiplied pixel: a rectangle of it is
   // written straight too.
   const ArgbColor fill = toArgb(backgroundColor, static_cast<uint32_t>(alpha));
@@ -299,30 +337,7 @@ void HostWindow::paintWindowFrame(Gdiplus::GpImage* picture, int color, int mode
                   backgroundGrid, alpha, 0, 0.25f, globals().imageAttributes);
   }
 
-  if (layeredAlpha != kNotLayered) {
-    const char* element = frameElementOf(hwnd);
-    RectF pictureArea;
-    RectF grid;
-    int32_t imageIndex = 0;
-    int32_t gridIndex = 0;
-    if (themeRectF(windowTheme, element, "rect", &pictureArea, &imageIndex) &&
-        themeRectF(windowTheme, element, "gird", &grid, &gridIndex)) {
-      gp::UniqueBitmap crop =
-          cropImage(helper::getThemeImage(windowTheme, imageIndex), static_cast<int>(pictureArea.X),
-                    static_cast<int>(pictureArea.Y), static_cast<int>(pictureArea.Width),
-                    static_cast<int>(pictureArea.Height));
-      // Only the margins outside the visible window carry the shadow.
-      GpRegion* rawOutside = nullptr;
-      if (crop && shapePlus && Gdiplus::DllExports::GdipCloneRegion(shapePlus.get(), &rawOutside) == Gdiplus::Ok) {
-        gp::UniqueRegion outside(rawOutside);
-        const Gdiplus::RectF whole(0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height));
-        Gdiplus::DllExports::GdipCombineRegionRect(outside.get(), &whole, Gdiplus::CombineModeXor);
-        setClipRegion(g, outside.get());
-        drawShadowGrid(g, crop.get(), width, height, grid, shape.get());
-        clipToShape();
-      }
-    }
-  }
+  if (!rectangular) drawShadow(true);
 
   Callback{backgroundPainter, backgroundPainterValue}.call(
       {reinterpret_cast<intptr_t>(hwnd), reinterpret_cast<intptr_t>(g), width, height});

@@ -4,6 +4,7 @@
 #define ZLIB_CONST
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -346,20 +347,13 @@ class BitsLock {
   bool locked_ = false;
 };
 
-NewBitmap makeBitmap(const unsigned char* rows, size_t rowBytes, const Header& header,
-                     const Colours& colours) noexcept {
-  const int width = static_cast<int>(header.width);
-  const int height = static_cast<int>(header.height);
-  Gdiplus::GpBitmap* made = nullptr;
-  if (GdipCreateBitmapFromScan0(width, height, 0, PixelFormat32bppARGB, nullptr, &made) != Gdiplus::Ok) return nullptr;
-  NewBitmap bitmap(made);
-  BitsLock bits(bitmap.get(), width, height);
-  if (!bits.locked()) return nullptr;
-  for (uint32_t y = 0; y < header.height; ++y) {
-    if (!convertRow(rows + y * rowBytes + 1, header.width, header, colours, bits.row(y))) return nullptr;
+// The rows' samples as ARGB words, top-down; false for a bad palette index.
+bool convertRows(const unsigned char* rows, size_t rowBytes, const Header& header, const Colours& colours,
+                 uint32_t* out) noexcept {
+  for (uint32_t y = 0; y < header.height; ++y, out += header.width) {
+    if (!convertRow(rows + y * rowBytes + 1, header.width, header, colours, out)) return false;
   }
-  if (!bits.unlock()) return nullptr;
-  return bitmap;
+  return true;
 }
 
 }  // namespace
@@ -374,19 +368,23 @@ bool wellFormedPngChunks(const void* chunks, size_t size) noexcept {
   return false;
 }
 
-Gdiplus::GpBitmap* decodePngChunks(const void* chunks, size_t size) noexcept {
-  if (!chunks) return nullptr;
+namespace {
+
+// What decodePngPixels decodes after the signature.
+bool decodePngPixelsFromChunks(const void* chunks, size_t size, PngPixels& out) noexcept {
+  out = PngPixels{};
+  if (!chunks) return false;
   ChunkReader reader(static_cast<const unsigned char*>(chunks), size);
   Chunk chunk;
   Header header;
-  if (!reader.next(chunk) || !readHeader(chunk, header)) return nullptr;
+  if (!reader.next(chunk) || !readHeader(chunk, header)) return false;
 
   size_t rowBytes = 0, total = 0;
-  if (!multiply(header.width, header.channels, rowBytes) || rowBytes == SIZE_MAX) return nullptr;
+  if (!multiply(header.width, header.channels, rowBytes) || rowBytes == SIZE_MAX) return false;
   ++rowBytes;  // the filter byte
-  if (!multiply(rowBytes, header.height, total) || total > UINT32_MAX) return nullptr;
+  if (!multiply(rowBytes, header.height, total) || total > UINT32_MAX) return false;
   std::unique_ptr<unsigned char[]> rows(new (std::nothrow) unsigned char[total]);
-  if (!rows) return nullptr;
+  if (!rows) return false;
   Inflater inflater(rows.get(), total);
 
   Colours colours;
@@ -394,11 +392,11 @@ Gdiplus::GpBitmap* decodePngChunks(const void* chunks, size_t size) noexcept {
   bool seenPalette = false, seenTransparency = false, seenResolution = false;
   bool inData = false, afterData = false, seenEnd = false;
   while (!seenEnd) {
-    if (!reader.next(chunk)) return nullptr;
+    if (!reader.next(chunk)) return false;
     if (chunk.is("IDAT")) {
-      if (afterData || (header.colourType == kPalette && !seenPalette)) return nullptr;
+      if (afterData || (header.colourType == kPalette && !seenPalette)) return false;
       inData = true;
-      if (!inflater.feed(chunk.data, chunk.length)) return nullptr;
+      if (!inflater.feed(chunk.data, chunk.length)) return false;
       continue;
     }
     // The image data is one run of IDAT chunks.
@@ -409,40 +407,76 @@ Gdiplus::GpBitmap* decodePngChunks(const void* chunks, size_t size) noexcept {
     if (chunk.is("IEND")) {
       seenEnd = true;
     } else if (chunk.is("PLTE")) {
-      if (seenPalette || seenTransparency || afterData) return nullptr;
-      if (header.colourType == kGrey || header.colourType == kGreyAlpha) return nullptr;
+      if (seenPalette || seenTransparency || afterData) return false;
+      if (header.colourType == kGrey || header.colourType == kGreyAlpha) return false;
       seenPalette = true;
       // An RGB picture's palette only suggests colours for small screens;
       // it is read all the same, so that a damaged one is refused.
-      if (!readPalette(chunk, colours)) return nullptr;
+      if (!readPalette(chunk, colours)) return false;
     } else if (chunk.is("tRNS")) {
-      if (seenTransparency || afterData || !readTransparency(chunk, header.colourType, colours)) return nullptr;
+      if (seenTransparency || afterData || !readTransparency(chunk, header.colourType, colours)) return false;
       seenTransparency = true;
     } else if (chunk.is("pHYs")) {
       // Decoders differ on one out of place; the resolution would then too.
-      if (seenResolution || afterData || chunk.length != 9 || !readResolution(chunk, resolution)) return nullptr;
+      if (seenResolution || afterData || chunk.length != 9 || !readResolution(chunk, resolution)) return false;
       seenResolution = true;
     } else if (chunk.is("gAMA") || chunk.is("cHRM") || chunk.is("sRGB") || chunk.is("iCCP")) {
       // GDI+ corrects colours by some of these, and not the same way on
       // every system: such a picture is left to it.
-      return nullptr;
+      return false;
     } else if (chunk.critical()) {
-      return nullptr;  // IHDR again, or a kind of image this decoder does not know
+      return false;  // IHDR again, or a kind of image this decoder does not know
     }
   }
-  if (chunk.length != 0 || !reader.atEnd() || !afterData || !inflater.complete()) return nullptr;
-  if (!unfilter(rows.get(), header, rowBytes)) return nullptr;
-  NewBitmap bitmap = makeBitmap(rows.get(), rowBytes, header, colours);
-  if (bitmap && resolution.given &&
-      GdipBitmapSetResolution(bitmap.get(), resolution.horizontal, resolution.vertical) != Gdiplus::Ok) {
-    return nullptr;
+  if (chunk.length != 0 || !reader.atEnd() || !afterData || !inflater.complete()) return false;
+  if (!unfilter(rows.get(), header, rowBytes)) return false;
+  const size_t count = static_cast<size_t>(header.width) * header.height;
+  std::unique_ptr<uint32_t[]> pixels(new (std::nothrow) uint32_t[count]);
+  if (!pixels || !convertRows(rows.get(), rowBytes, header, colours, pixels.get())) return false;
+  out.width = header.width;
+  out.height = header.height;
+  out.opaque = std::all_of(pixels.get(), pixels.get() + count, [](uint32_t p) { return (p >> 24) == 0xFF; });
+  out.argb = std::move(pixels);
+  out.hasResolution = resolution.given;
+  out.dpiX = resolution.horizontal;
+  out.dpiY = resolution.vertical;
+  return true;
+}
+
+}  // namespace
+
+bool decodePngPixels(const void* data, size_t size, PngPixels& out) noexcept {
+  out = PngPixels{};
+  if (!data || size < sizeof kSignature || std::memcmp(data, kSignature, sizeof kSignature) != 0) return false;
+  return decodePngPixelsFromChunks(static_cast<const unsigned char*>(data) + sizeof kSignature,
+                                   size - sizeof kSignature, out);
+}
+
+Gdiplus::GpBitmap* bitmapFromPng(const PngPixels& png) noexcept {
+  if (!png.argb || png.width == 0 || png.height == 0) return nullptr;
+  const int width = static_cast<int>(png.width);
+  const int height = static_cast<int>(png.height);
+  Gdiplus::GpBitmap* made = nullptr;
+  if (GdipCreateBitmapFromScan0(width, height, 0, PixelFormat32bppARGB, nullptr, &made) != Gdiplus::Ok) return nullptr;
+  NewBitmap bitmap(made);
+  BitsLock bits(bitmap.get(), width, height);
+  if (!bits.locked()) return nullptr;
+  for (uint32_t y = 0; y < png.height; ++y) {
+    std::memcpy(bits.row(y), png.argb.get() + static_cast<size_t>(y) * png.width, png.width * sizeof(uint32_t));
   }
+  if (!bits.unlock()) return nullptr;
+  if (png.hasResolution && GdipBitmapSetResolution(bitmap.get(), png.dpiX, png.dpiY) != Gdiplus::Ok) return nullptr;
   return bitmap.release();
 }
 
+Gdiplus::GpBitmap* decodePngChunks(const void* chunks, size_t size) noexcept {
+  PngPixels png;
+  return decodePngPixelsFromChunks(chunks, size, png) ? bitmapFromPng(png) : nullptr;
+}
+
 Gdiplus::GpBitmap* decodePng(const void* data, size_t size) noexcept {
-  if (!data || size < sizeof kSignature || std::memcmp(data, kSignature, sizeof kSignature) != 0) return nullptr;
-  return decodePngChunks(static_cast<const unsigned char*>(data) + sizeof kSignature, size - sizeof kSignature);
+  PngPixels png;
+  return decodePngPixels(data, size, png) ? bitmapFromPng(png) : nullptr;
 }
 
 }  // namespace engine

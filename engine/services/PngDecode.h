@@ -9,12 +9,31 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace engine {
 
 // Neither side may exceed this: it bounds the memory a forged header can
 // make the decoder ask for.
 inline constexpr uint32_t kMaxPngSide = 4096;
+
+// A PNG's pixels, decoded without GDI+: nothing in decoding them needs GDI+
+// started or the display open, so a program can decode while those start.
+struct PngPixels {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  std::unique_ptr<uint32_t[]> argb;  // width * height ARGB words (not premultiplied), rows top-down
+  bool opaque = false;               // every pixel's alpha is 255
+  bool hasResolution = false;        // the PNG gave its dots per inch:
+  float dpiX = 0;
+  float dpiY = 0;
+};
+
+// Decodes what decodePng takes into `out`; false, with `out` empty, for
+// whatever decodePng refuses.
+[[nodiscard]] bool decodePngPixels(const void* data, size_t size, PngPixels& out) noexcept;
+// The bitmap decodePng makes of those pixels; null when GDI+ refuses.
+[[nodiscard]] Gdiplus::GpBitmap* bitmapFromPng(const PngPixels& png) noexcept;
 
 // A new 32-bit ARGB (not premultiplied) bitmap that owns its pixels, the
 // same pixels GDI+'s decoder gives for the file; the caller disposes it.

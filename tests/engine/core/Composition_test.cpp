@@ -294,6 +294,27 @@ TEST_F(CompositionTest, AControlOutOfViewIsDrawnOnceAndWholeWhenItFirstComesInto
   EXPECT_EQ(window.contentPixel(12, 12), kRed);
 }
 
+TEST_F(CompositionTest, AWindowThatPutsPaintsOffDrawsEachControlOnceWhenItsFirstFrameIsComposed) {
+  Window window;
+  window.host().putOffPaintsUntilShown();
+  SolidControl* c = window.make(10, 10, 30, 20, kRed);
+  c->colour = kGreen;
+  c->redraw();
+  EXPECT_EQ(c->drawn, 0) << "drawn before the window's first frame";
+  EXPECT_EQ(window.contentPixel(12, 12), kWhite);
+
+  engine::composeAll(window.host(), 0, 0);
+  EXPECT_EQ(c->drawn, 1) << "drawn once, when the first frame needed it";
+  EXPECT_EQ(window.contentPixel(12, 12), kGreen) << "the picture of its latest state";
+  EXPECT_EQ(window.contentPixel(39, 29), kGreen) << "drawn whole";
+
+  window.host().presentWindow();
+  c->colour = kBlue;
+  c->redraw();
+  EXPECT_EQ(c->drawn, 2) << "once the window is shown, it draws at every change again";
+  EXPECT_EQ(window.contentPixel(12, 12), kBlue);
+}
+
 TEST_F(CompositionTest, FocusFrameIsADashedDarkBorderOfTheFocusFrameControl) {
   Window window;
   SolidControl* c = window.make(10, 10, 40, 30, kRed);

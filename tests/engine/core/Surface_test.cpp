@@ -6,10 +6,16 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
+
+#include "engine/services/PngDecode.h"
+#include "tests/engine/services/PaintSupport.h"
 
 using engine::Surface;
 
 namespace {
+
+const auto* const gdiplusEnvironment = ::testing::AddGlobalTestEnvironment(new paint_support::GdiplusEnvironment);
 
 constexpr int kWidth = 12;
 constexpr int kHeight = 9;
@@ -68,6 +74,42 @@ TEST(SurfaceTest, CopyTakesEveryPixelOfASurfaceOfTheSameSizeOnly) {
   EXPECT_TRUE(engine::clearSurface(other.bitmap()));
   EXPECT_FALSE(engine::copySurface(from.bitmap(), other.bitmap()));
   EXPECT_EQ(static_cast<const uint32_t*>(other.bits())[0], 0u);
+}
+
+// A 3 x 2 picture of distinct colours, opaque unless one pixel is not.
+engine::PngPixels picture(uint32_t alphaOfLast) {
+  engine::PngPixels p;
+  p.width = 3;
+  p.height = 2;
+  p.argb = std::make_unique<uint32_t[]>(6);
+  for (uint32_t i = 0; i < 6; ++i) p.argb[i] = 0xFF000000u | (0x101010u * (i + 1));
+  p.argb[5] = (alphaOfLast << 24) | (p.argb[5] & 0xFFFFFF);
+  p.opaque = alphaOfLast == 0xFF;
+  return p;
+}
+
+TEST(SurfaceTest, AnOpaquePictureIsCopiedExactlyWhereItGoes) {
+  Surface s = Surface::make(kWidth, kHeight);
+  ASSERT_TRUE(s);
+  ASSERT_TRUE(engine::clearSurface(s.bitmap()));
+  const engine::GraphicsPtr graphics = engine::makeGraphics(s.dc());
+  ASSERT_NE(graphics, nullptr);
+  const engine::PngPixels opaque = picture(0xFF);
+  ASSERT_TRUE(engine::copyOpaquePicture(graphics.get(), opaque, 4, 5));
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const bool inside = x >= 4 && x < 7 && y >= 5 && y < 7;
+      const uint32_t expected = inside ? opaque.argb[(y - 5) * 3 + (x - 4)] : 0u;
+      EXPECT_EQ(pixelAt(s, x, y), expected) << x << "," << y;
+    }
+  }
+
+  // One pixel that is not opaque would need blending: nothing is copied.
+  ASSERT_TRUE(engine::clearSurface(s.bitmap()));
+  EXPECT_FALSE(engine::copyOpaquePicture(graphics.get(), picture(0x80), 0, 0));
+  EXPECT_FALSE(engine::copyOpaquePicture(graphics.get(), engine::PngPixels{}, 0, 0));
+  EXPECT_FALSE(engine::copyOpaquePicture(nullptr, opaque, 0, 0));
+  for (int i = 0; i < kWidth * kHeight; ++i) EXPECT_EQ(static_cast<const uint32_t*>(s.bits())[i], 0u) << i;
 }
 
 TEST(SurfaceTest, APictureThatIsNoDibSectionIsRefused) {

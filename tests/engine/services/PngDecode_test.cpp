@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -302,6 +303,53 @@ TEST(PngDecode, EveryColourTypeAndFilterGivesGdiplussPixels) {
       EXPECT_EQ(againstGdiplus(png), "") << kind.name << ", filter " << filter;
     }
   }
+}
+
+TEST(PngDecode, PixelsComeWithWhetherEveryOneIsOpaque) {
+  struct Case {
+    const char* name;
+    uint8_t colourType;
+    Octets extra;
+    bool opaque;
+  };
+  const Layout grey{6, 4, kGrey, 0};
+  const Case cases[] = {
+      {"grey", kGrey, {}, true},
+      {"rgb", kRgb, {}, true},
+      {"palette without alphas", kPalette, paletteChunks(256, 0), true},
+      {"palette with alphas", kPalette, paletteChunks(256, 100), false},
+      {"rgba", kRgba, {}, false},
+      {"grey with a key that no pixel has", kGrey, chunk("tRNS", {0, 0x5a}), true},
+  };
+  for (const Case& c : cases) {
+    Layout layout = grey;
+    layout.colourType = c.colourType;
+    Octets samples = samplesFor(layout, 11);
+    if (c.colourType == kGrey) std::replace(samples.begin(), samples.end(), uint8_t{0x5a}, uint8_t{0x5b});
+    if (c.colourType == kRgba) {
+      std::fill(samples.begin(), samples.end(), uint8_t{0xFF});
+      samples[7] = 0xFE;  // the second pixel's alpha
+    }
+    const Octets png = pngFile(layout, filteredRows(layout, samples), c.extra);
+    PngPixels pixels;
+    ASSERT_TRUE(decodePngPixels(png.data(), png.size(), pixels)) << c.name;
+    EXPECT_EQ(pixels.opaque, c.opaque) << c.name;
+    ASSERT_EQ(pixels.width * pixels.height, layout.width * layout.height) << c.name;
+    // The same pixels as the bitmap made of them, row by row from the top.
+    const gp::UniqueBitmap bitmap(bitmapFromPng(pixels));
+    ASSERT_NE(bitmap, nullptr) << c.name;
+    for (uint32_t y = 0; y < layout.height; ++y) {
+      for (uint32_t x = 0; x < layout.width; ++x) {
+        Gdiplus::ARGB argb = 0;
+        GdipBitmapGetPixel(bitmap.get(), static_cast<INT>(x), static_cast<INT>(y), &argb);
+        EXPECT_EQ(pixels.argb[y * layout.width + x], argb) << c.name << " at " << x << "," << y;
+      }
+    }
+  }
+  PngPixels refused;
+  const Octets notPng{1, 2, 3};
+  EXPECT_FALSE(decodePngPixels(notPng.data(), notPng.size(), refused));
+  EXPECT_EQ(refused.argb, nullptr);
 }
 
 TEST(PngDecode, ChunkLayoutsGdiplusReadsGiveItsPixels) {
