@@ -347,13 +347,45 @@ class BitsLock {
   bool locked_ = false;
 };
 
-// The rows' samples as ARGB words, top-down; false for a bad palette index.
-bool convertRows(const unsigned char* rows, size_t rowBytes, const Header& header, const Colours& colours,
-                 uint32_t* out) noexcept {
-  for (uint32_t y = 0; y < header.height; ++y, out += header.width) {
-    if (!convertRow(rows + y * rowBytes + 1, header.width, header, colours, out)) return false;
+// A picture's unfiltered rows (each after its filter byte) with what
+// converting them needs.
+struct Rows {
+  Header header;
+  Colours colours;
+  Resolution resolution;
+  std::unique_ptr<unsigned char[]> bytes;
+  size_t rowBytes = 0;
+
+  [[nodiscard]] const unsigned char* samples(uint32_t y) const noexcept { return bytes.get() + y * rowBytes + 1; }
+};
+
+// A new bitmap whose rows `fill(y, row)` writes (false: refused), with the
+// picture's resolution; null when GDI+ refuses it.
+template <class Fill>
+NewBitmap makeBitmap(uint32_t width, uint32_t height, const Resolution& resolution, Fill fill) noexcept {
+  Gdiplus::GpBitmap* made = nullptr;
+  if (GdipCreateBitmapFromScan0(static_cast<int>(width), static_cast<int>(height), 0, PixelFormat32bppARGB, nullptr,
+                                &made) != Gdiplus::Ok) {
+    return nullptr;
   }
-  return true;
+  NewBitmap bitmap(made);
+  BitsLock bits(bitmap.get(), static_cast<int>(width), static_cast<int>(height));
+  if (!bits.locked()) return nullptr;
+  for (uint32_t y = 0; y < height; ++y) {
+    if (!fill(y, bits.row(y))) return nullptr;
+  }
+  if (!bits.unlock()) return nullptr;
+  const Resolution& r = resolution;
+  if (r.given && GdipBitmapSetResolution(bitmap.get(), r.horizontal, r.vertical) != Gdiplus::Ok) return nullptr;
+  return bitmap;
+}
+
+// The rows converted straight into a new bitmap, without a copy between.
+NewBitmap makeBitmap(const Rows& rows) noexcept {
+  const Header& h = rows.header;
+  return makeBitmap(h.width, h.height, rows.resolution, [&](uint32_t y, uint32_t* row) {
+    return convertRow(rows.samples(y), h.width, h, rows.colours, row);
+  });
 }
 
 }  // namespace
@@ -370,13 +402,12 @@ bool wellFormedPngChunks(const void* chunks, size_t size) noexcept {
 
 namespace {
 
-// What decodePngPixels decodes after the signature.
-bool decodePngPixelsFromChunks(const void* chunks, size_t size, PngPixels& out) noexcept {
-  out = PngPixels{};
+// The chunks of a PNG after its signature, inflated and unfiltered.
+bool decodeRows(const void* chunks, size_t size, Rows& out) noexcept {
   if (!chunks) return false;
   ChunkReader reader(static_cast<const unsigned char*>(chunks), size);
   Chunk chunk;
-  Header header;
+  Header& header = out.header;
   if (!reader.next(chunk) || !readHeader(chunk, header)) return false;
 
   size_t rowBytes = 0, total = 0;
@@ -387,8 +418,8 @@ bool decodePngPixelsFromChunks(const void* chunks, size_t size, PngPixels& out) 
   if (!rows) return false;
   Inflater inflater(rows.get(), total);
 
-  Colours colours;
-  Resolution resolution;
+  Colours& colours = out.colours;
+  Resolution& resolution = out.resolution;
   bool seenPalette = false, seenTransparency = false, seenResolution = false;
   bool inData = false, afterData = false, seenEnd = false;
   while (!seenEnd) {
@@ -430,16 +461,8 @@ bool decodePngPixelsFromChunks(const void* chunks, size_t size, PngPixels& out) 
   }
   if (chunk.length != 0 || !reader.atEnd() || !afterData || !inflater.complete()) return false;
   if (!unfilter(rows.get(), header, rowBytes)) return false;
-  const size_t count = static_cast<size_t>(header.width) * header.height;
-  std::unique_ptr<uint32_t[]> pixels(new (std::nothrow) uint32_t[count]);
-  if (!pixels || !convertRows(rows.get(), rowBytes, header, colours, pixels.get())) return false;
-  out.width = header.width;
-  out.height = header.height;
-  out.opaque = std::all_of(pixels.get(), pixels.get() + count, [](uint32_t p) { return (p >> 24) == 0xFF; });
-  out.argb = std::move(pixels);
-  out.hasResolution = resolution.given;
-  out.dpiX = resolution.horizontal;
-  out.dpiY = resolution.vertical;
+  out.bytes = std::move(rows);
+  out.rowBytes = rowBytes;
   return true;
 }
 
@@ -448,35 +471,47 @@ bool decodePngPixelsFromChunks(const void* chunks, size_t size, PngPixels& out) 
 bool decodePngPixels(const void* data, size_t size, PngPixels& out) noexcept {
   out = PngPixels{};
   if (!data || size < sizeof kSignature || std::memcmp(data, kSignature, sizeof kSignature) != 0) return false;
-  return decodePngPixelsFromChunks(static_cast<const unsigned char*>(data) + sizeof kSignature,
-                                   size - sizeof kSignature, out);
+  Rows rows;
+  if (!decodeRows(static_cast<const unsigned char*>(data) + sizeof kSignature, size - sizeof kSignature, rows)) {
+    return false;
+  }
+  const Header& header = rows.header;
+  const size_t count = static_cast<size_t>(header.width) * header.height;
+  std::unique_ptr<uint32_t[]> pixels(new (std::nothrow) uint32_t[count]);
+  if (!pixels) return false;
+  for (uint32_t y = 0; y < header.height; ++y) {
+    if (!convertRow(rows.samples(y), header.width, header, rows.colours, pixels.get() + y * size_t{header.width})) {
+      return false;
+    }
+  }
+  out.width = header.width;
+  out.height = header.height;
+  out.opaque = std::all_of(pixels.get(), pixels.get() + count, [](uint32_t p) { return (p >> 24) == 0xFF; });
+  out.argb = std::move(pixels);
+  out.hasResolution = rows.resolution.given;
+  out.dpiX = rows.resolution.horizontal;
+  out.dpiY = rows.resolution.vertical;
+  return true;
 }
 
 Gdiplus::GpBitmap* bitmapFromPng(const PngPixels& png) noexcept {
   if (!png.argb || png.width == 0 || png.height == 0) return nullptr;
-  const int width = static_cast<int>(png.width);
-  const int height = static_cast<int>(png.height);
-  Gdiplus::GpBitmap* made = nullptr;
-  if (GdipCreateBitmapFromScan0(width, height, 0, PixelFormat32bppARGB, nullptr, &made) != Gdiplus::Ok) return nullptr;
-  NewBitmap bitmap(made);
-  BitsLock bits(bitmap.get(), width, height);
-  if (!bits.locked()) return nullptr;
-  for (uint32_t y = 0; y < png.height; ++y) {
-    std::memcpy(bits.row(y), png.argb.get() + static_cast<size_t>(y) * png.width, png.width * sizeof(uint32_t));
-  }
-  if (!bits.unlock()) return nullptr;
-  if (png.hasResolution && GdipBitmapSetResolution(bitmap.get(), png.dpiX, png.dpiY) != Gdiplus::Ok) return nullptr;
-  return bitmap.release();
+  const Resolution resolution{png.hasResolution, png.dpiX, png.dpiY};
+  return makeBitmap(png.width, png.height, resolution, [&](uint32_t y, uint32_t* row) {
+           std::memcpy(row, png.argb.get() + static_cast<size_t>(y) * png.width, png.width * sizeof(uint32_t));
+           return true;
+         })
+      .release();
 }
 
 Gdiplus::GpBitmap* decodePngChunks(const void* chunks, size_t size) noexcept {
-  PngPixels png;
-  return decodePngPixelsFromChunks(chunks, size, png) ? bitmapFromPng(png) : nullptr;
+  Rows rows;
+  return decodeRows(chunks, size, rows) ? makeBitmap(rows).release() : nullptr;
 }
 
 Gdiplus::GpBitmap* decodePng(const void* data, size_t size) noexcept {
-  PngPixels png;
-  return decodePngPixels(data, size, png) ? bitmapFromPng(png) : nullptr;
+  if (!data || size < sizeof kSignature || std::memcmp(data, kSignature, sizeof kSignature) != 0) return nullptr;
+  return decodePngChunks(static_cast<const unsigned char*>(data) + sizeof kSignature, size - sizeof kSignature);
 }
 
 }  // namespace engine
