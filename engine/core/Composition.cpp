@@ -285,6 +285,9 @@ void presentRect(HostWindow& host, const RECT& area) noexcept {
 
 void presentEffectFrame(HostWindow& host, int alpha, int dx, int dy) noexcept {
   if (!host.hwnd) return;
+  // An opening effect's frames show the whole window: its first one is the
+  // window's first frame.
+  host.framePresented = true;
   host.frameAlpha = std::clamp(alpha, 0, 255);
   POINT place{host.effectRest.x + dx, host.effectRest.y + dy};
   if (host.layeredAlpha == kNotLayered || !host.backDC) {

@@ -136,7 +136,7 @@ struct HostWindow {
   int pressed = 0;
   int ready = 0;
   // See putOffPaintsUntilShown; framePresented is set once the whole window
-  // has first been presented.
+  // has first been presented, at once or as an opening effect's frame.
   bool paintsPutOff = false;
   bool framePresented = false;
   // Only the window's own picture: a window with a background source draws

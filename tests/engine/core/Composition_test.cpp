@@ -315,6 +315,21 @@ TEST_F(CompositionTest, AWindowThatPutsPaintsOffDrawsEachControlOnceWhenItsFirst
   EXPECT_EQ(window.contentPixel(12, 12), kBlue);
 }
 
+TEST_F(CompositionTest, AnOpeningEffectsFirstFrameEndsThePutOffPaints) {
+  Window window;
+  window.host().putOffPaintsUntilShown();
+  SolidControl* c = window.make(10, 10, 30, 20, kRed);
+  engine::composeAll(window.host(), 0, 0);
+  ASSERT_EQ(c->drawn, 1);
+  // The wizard appears through an effect, whose frames are all the window
+  // ever presents of its opening: a click after it must show.
+  engine::presentEffectFrame(window.host(), 40, 0, 20);
+  c->colour = kGreen;
+  c->redraw();
+  EXPECT_EQ(c->drawn, 2);
+  EXPECT_EQ(window.contentPixel(12, 12), kGreen);
+}
+
 TEST_F(CompositionTest, FocusFrameIsADashedDarkBorderOfTheFocusFrameControl) {
   Window window;
   SolidControl* c = window.make(10, 10, 40, 30, kRed);
