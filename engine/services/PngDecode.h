@@ -17,14 +17,14 @@ namespace engine {
 // make the decoder ask for.
 inline constexpr uint32_t kMaxPngSide = 4096;
 
-// A PNG's pixels, decoded without GDI+: nothing in decoding them needs GDI+
-// started or the display open, so a program can decode while those start.
+// A PNG's pixels as plain memory, for drawing that needs no GDI+ picture:
+// an opaque one is copied straight (copyOpaquePicture).
 struct PngPixels {
   uint32_t width = 0;
   uint32_t height = 0;
   std::unique_ptr<uint32_t[]> argb;  // width * height ARGB words (not premultiplied), rows top-down
   bool opaque = false;               // every pixel's alpha is 255
-  bool hasResolution = false;        // the PNG gave its dots per inch:
+  bool hasResolution = false;        // the PNG gave its dots per inch, dpiX and dpiY
   float dpiX = 0;
   float dpiY = 0;
 };
