@@ -35,8 +35,9 @@ void drawBackground(Gdiplus::GpGraphics* graphics) noexcept {
       engine::copyOpaquePicture(graphics, pixels, kBackgroundX, kBackgroundY)) {
     return;
   }
-  const engine::gp::OwnedImage picture(pixels.argb ? engine::bitmapFromPng(pixels)
-                                                   : engine::loadImageFromBytes(bytes.data, bytes.size));
+  // A picture with transparent pixels is blended by GDI+ (decoded again:
+  // our own background never comes this way).
+  const engine::gp::OwnedImage picture(engine::loadImageFromBytes(bytes.data, bytes.size));
   if (!picture) return;
   engine::drawImageAt(graphics, picture, engine::rectFromInts(kBackgroundX, kBackgroundY, engine::imageWidth(picture),
                                                                engine::imageHeight(picture)));

@@ -359,33 +359,24 @@ struct Rows {
   [[nodiscard]] const unsigned char* samples(uint32_t y) const noexcept { return bytes.get() + y * rowBytes + 1; }
 };
 
-// A new bitmap whose rows `fill(y, row)` writes (false: refused), with the
-// picture's resolution; null when GDI+ refuses it.
-template <class Fill>
-NewBitmap makeBitmap(uint32_t width, uint32_t height, const Resolution& resolution, Fill fill) noexcept {
-  Gdiplus::GpBitmap* made = nullptr;
-  if (GdipCreateBitmapFromScan0(static_cast<int>(width), static_cast<int>(height), 0, PixelFormat32bppARGB, nullptr,
-                                &made) != Gdiplus::Ok) {
-    return nullptr;
-  }
-  NewBitmap bitmap(made);
-  BitsLock bits(bitmap.get(), static_cast<int>(width), static_cast<int>(height));
-  if (!bits.locked()) return nullptr;
-  for (uint32_t y = 0; y < height; ++y) {
-    if (!fill(y, bits.row(y))) return nullptr;
-  }
-  if (!bits.unlock()) return nullptr;
-  const Resolution& r = resolution;
-  if (r.given && GdipBitmapSetResolution(bitmap.get(), r.horizontal, r.vertical) != Gdiplus::Ok) return nullptr;
-  return bitmap;
-}
-
 // The rows converted straight into a new bitmap, without a copy between.
 NewBitmap makeBitmap(const Rows& rows) noexcept {
   const Header& h = rows.header;
-  return makeBitmap(h.width, h.height, rows.resolution, [&](uint32_t y, uint32_t* row) {
-    return convertRow(rows.samples(y), h.width, h, rows.colours, row);
-  });
+  Gdiplus::GpBitmap* made = nullptr;
+  if (GdipCreateBitmapFromScan0(static_cast<int>(h.width), static_cast<int>(h.height), 0, PixelFormat32bppARGB,
+                                nullptr, &made) != Gdiplus::Ok) {
+    return nullptr;
+  }
+  NewBitmap bitmap(made);
+  BitsLock bits(bitmap.get(), static_cast<int>(h.width), static_cast<int>(h.height));
+  if (!bits.locked()) return nullptr;
+  for (uint32_t y = 0; y < h.height; ++y) {
+    if (!convertRow(rows.samples(y), h.width, h, rows.colours, bits.row(y))) return nullptr;
+  }
+  if (!bits.unlock()) return nullptr;
+  const Resolution& r = rows.resolution;
+  if (r.given && GdipBitmapSetResolution(bitmap.get(), r.horizontal, r.vertical) != Gdiplus::Ok) return nullptr;
+  return bitmap;
 }
 
 }  // namespace
@@ -488,20 +479,7 @@ bool decodePngPixels(const void* data, size_t size, PngPixels& out) noexcept {
   out.height = header.height;
   out.opaque = std::all_of(pixels.get(), pixels.get() + count, [](uint32_t p) { return (p >> 24) == 0xFF; });
   out.argb = std::move(pixels);
-  out.hasResolution = rows.resolution.given;
-  out.dpiX = rows.resolution.horizontal;
-  out.dpiY = rows.resolution.vertical;
   return true;
-}
-
-Gdiplus::GpBitmap* bitmapFromPng(const PngPixels& png) noexcept {
-  if (!png.argb || png.width == 0 || png.height == 0) return nullptr;
-  const Resolution resolution{png.hasResolution, png.dpiX, png.dpiY};
-  return makeBitmap(png.width, png.height, resolution, [&](uint32_t y, uint32_t* row) {
-           std::memcpy(row, png.argb.get() + static_cast<size_t>(y) * png.width, png.width * sizeof(uint32_t));
-           return true;
-         })
-      .release();
 }
 
 Gdiplus::GpBitmap* decodePngChunks(const void* chunks, size_t size) noexcept {

@@ -24,16 +24,11 @@ struct PngPixels {
   uint32_t height = 0;
   std::unique_ptr<uint32_t[]> argb;  // width * height ARGB words (not premultiplied), rows top-down
   bool opaque = false;               // every pixel's alpha is 255
-  bool hasResolution = false;        // the PNG gave its dots per inch, dpiX and dpiY
-  float dpiX = 0;
-  float dpiY = 0;
 };
 
 // Decodes what decodePng takes into `out`; false, with `out` empty, for
 // whatever decodePng refuses.
 [[nodiscard]] bool decodePngPixels(const void* data, size_t size, PngPixels& out) noexcept;
-// The bitmap decodePng makes of those pixels; null when GDI+ refuses.
-[[nodiscard]] Gdiplus::GpBitmap* bitmapFromPng(const PngPixels& png) noexcept;
 
 // A new 32-bit ARGB (not premultiplied) bitmap that owns its pixels, the
 // same pixels GDI+'s decoder gives for the file; the caller disposes it.

@@ -335,8 +335,8 @@ TEST(PngDecode, PixelsComeWithWhetherEveryOneIsOpaque) {
     ASSERT_TRUE(decodePngPixels(png.data(), png.size(), pixels)) << c.name;
     EXPECT_EQ(pixels.opaque, c.opaque) << c.name;
     ASSERT_EQ(pixels.width * pixels.height, layout.width * layout.height) << c.name;
-    // The same pixels as the bitmap made of them, row by row from the top.
-    const gp::UniqueBitmap bitmap(bitmapFromPng(pixels));
+    // The same pixels as decodePng's bitmap, row by row from the top.
+    const gp::UniqueBitmap bitmap = ours(png);
     ASSERT_NE(bitmap, nullptr) << c.name;
     for (uint32_t y = 0; y < layout.height; ++y) {
       for (uint32_t x = 0; x < layout.width; ++x) {
