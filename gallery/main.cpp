@@ -23,6 +23,7 @@
 #include "engine/services/DllSearch.h"
 #include "engine/services/GdiplusHandles.h"
 #include "engine/services/MemoryModule.h"
+#include "engine/services/PackedModule.h"
 #include "engine/services/TextConvert.h"
 #include "gallery/ComboPage.h"
 #include "gallery/ListPage.h"
@@ -199,7 +200,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   engine::restrictDllSearch();
   startEngine();
   const ByteView library = ownResource(IDR_HELPER_DLL);
-  void* helperModule = loadMemoryModule(library.data, library.size);
+  void* helperModule = engine::loadPackedMemoryModule(library.data, library.size);
   installControlClasses();
 
   InitEngineOptions init;

@@ -18,6 +18,7 @@
 #include "engine/core/WindowDescription.h"
 #include "engine/services/DllSearch.h"
 #include "engine/services/MemoryModule.h"
+#include "engine/services/PackedModule.h"
 #include "engine/services/TextConvert.h"
 #include "engine/services/XmlCheck.h"
 #include "resources/ResourceIds.h"
@@ -163,7 +164,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   engine::restrictDllSearch();
   startEngine();
   const ByteView library = ownResource(IDR_HELPER_DLL);
-  void* helperModule = loadMemoryModule(library.data, library.size);
+  void* helperModule = engine::loadPackedMemoryModule(library.data, library.size);
   installControlClasses();
   InitEngineOptions init;
   init.helperModule = helperModule;

@@ -121,6 +121,7 @@ if [ "$steps" != "--page-only" ]; then
   layers+=':WindowDescription*:WindowEffect*:TrayAndHotKeys*:CaptionControls*'
   layers+=':AccessibleFacts*:AccessibleObject*:KeyButtons*:AccessibleList*:AccessibleCombo*'
   layers+=':PngDecode*:LoadImageFromBytes*:SurfaceTest*:CompositionTest.AWindowThatPutsPaintsOff*'
+  layers+=':Gunzip*:PackedMemoryModule*'
   layers+='-MemoryModule.RandomlyDamagedImagesNeverFault:Theme.RandomMutationsNeverCrash'
   layers+=':Theme.DamagedPackagesAreRefused:WindowDescription.MutatedDescriptionsNeverCrash'
   layers+=':PngDecode.RandomlyDamagedFilesNeverFault:PngDecode.RandomImageDataDecodesAsGdiplusDecodesIt'

@@ -12,6 +12,7 @@
 #include "engine/core/Messages.h"
 #include "engine/core/PopupMenu.h"
 #include "engine/services/MemoryModule.h"
+#include "engine/services/PackedModule.h"
 #include "resources/ResourceIds.h"
 #include "setup/InstallJob.h"
 #include "setup/Payload.h"
@@ -238,7 +239,7 @@ DefaultFolders defaultFolders(bool installed, const std::vector<std::string>& dr
 
 void* loadHelperLibrary() noexcept {
   const engine::ByteView library = embeddedResource(IDR_HELPER_DLL);
-  return engine::loadMemoryModule(library.data, library.size);
+  return engine::loadPackedMemoryModule(library.data, library.size);
 }
 
 int attachWizardWindow(engine::HostWindow& host, HWND window) noexcept {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/services/PackedModule.h"
 #include "resources/ResourceIds.h"
 #include "tests/support/TestSupport.h"
 
@@ -113,6 +114,13 @@ Bytes carried(const std::wstring& setup, int id) {
   return bytes;
 }
 
+// The helper library TamiloSetup.exe carries, unpacked as the setup unpacks it.
+Bytes carriedHelper(const std::wstring& setup) {
+  const Bytes packed = carried(setup, IDR_HELPER_DLL);
+  const engine::UnpackedBytes image = engine::gunzip(packed.data(), packed.size());
+  return image ? Bytes(image.data(), image.data() + image.size()) : Bytes();
+}
+
 struct Shipped {
   std::wstring what;
   Bytes bytes;
@@ -127,7 +135,7 @@ std::vector<Shipped> shippedFor(const wchar_t* arch) {
       {setup, testing_support::readFile(setup)},
       {dist + L"Gallery.exe", testing_support::readFile(dist + L"Gallery.exe")},
       {setup + L" (rarshow.exe)", carried(setup, IDR_ARCHIVER)},
-      {setup + L" (vavez.dll)", carried(setup, IDR_HELPER_DLL)},
+      {setup + L" (vavez.dll)", carriedHelper(setup)},
   };
 }
 

@@ -25,3 +25,4 @@ mm_fixture(mm_needs_absent SOURCES ${MM_FIXTURES}/mm_needs_absent.c LIBS mm_abse
 
 set(TAMILO_TEST_MemoryModule_test_DEPENDS mm_basic mm_aligned mm_refuse mm_many mm_sections mm_throws mm_needs_absent
     mm_absent)
+set(TAMILO_TEST_PackedModule_test_DEPENDS mm_basic)
