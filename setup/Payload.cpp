@@ -11,7 +11,6 @@
 #include "engine/services/GdiplusHandles.h"
 #include "engine/services/Images.h"
 #include "engine/services/MemoryModule.h"
-#include "engine/services/PngDecode.h"
 #include "resources/ResourceIds.h"
 #include "setup/SetupState.h"
 #include "setup/Startup.h"
@@ -26,17 +25,13 @@ constexpr int kBackgroundY = 8;
 
 // The wizard's background picture at its place. The window keeps its frame
 // once painted, so the picture is decoded for each of the rare frame paints
-// rather than held. Without a transparent pixel it is copied straight: on
-// the window in a fraction of the time GDI+ takes to blend it.
+// rather than held. Opaque, it is decoded straight into the window's
+// pixels: there in a fraction of the time GDI+ takes to blend it.
 void drawBackground(Gdiplus::GpGraphics* graphics) noexcept {
   const engine::ByteView bytes = embeddedResource(IDR_WIZARD_BACKGROUND);
-  engine::PngPixels pixels;
-  if (engine::decodePngPixels(bytes.data, bytes.size, pixels) &&
-      engine::copyOpaquePicture(graphics, pixels, kBackgroundX, kBackgroundY)) {
-    return;
-  }
-  // A picture with transparent pixels is blended by GDI+ (decoded again:
-  // our own background never comes this way).
+  if (engine::drawOpaquePng(graphics, bytes.data, bytes.size, kBackgroundX, kBackgroundY)) return;
+  // A picture that may have transparent pixels is blended by GDI+ (our own
+  // background never comes this way).
   const engine::gp::OwnedImage picture(engine::loadImageFromBytes(bytes.data, bytes.size));
   if (!picture) return;
   engine::drawImageAt(graphics, picture, engine::rectFromInts(kBackgroundX, kBackgroundY, engine::imageWidth(picture),

@@ -157,25 +157,34 @@ void deleteGraphics(Gdiplus::GpGraphics*& graphics) noexcept {
   GraphicsPtr owned(std::exchange(graphics, nullptr));
 }
 
-bool copyOpaquePicture(Gdiplus::GpGraphics* graphics, const PngPixels& picture, int x, int y) noexcept {
-  if (!graphics || !picture.opaque || !picture.argb) return false;
-  const int width = static_cast<int>(picture.width);
-  const int height = static_cast<int>(picture.height);
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;  // rows top-down, as decoded
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
+bool drawOpaquePng(Gdiplus::GpGraphics* graphics, const void* png, size_t size, int x, int y) noexcept {
+  if (!graphics || !png) return false;
   HDC target = nullptr;
   if (Gdiplus::DllExports::GdipGetDC(graphics, &target) != Gdiplus::Ok || !target) return false;
-  // Opaque ARGB words are their own premultiplied form, as a layered
-  // window's surface keeps its pixels.
-  const int rows = SetDIBitsToDevice(target, x, y, static_cast<DWORD>(width), static_cast<DWORD>(height), 0, 0, 0,
-                                     static_cast<UINT>(height), picture.argb.get(), &info, DIB_RGB_COLORS);
+  bool drawn = false;
+  DIBSECTION dib{};
+  const HGDIOBJ bitmap = GetCurrentObject(target, OBJ_BITMAP);
+  POINT mapped[2] = {{0, 0}, {1, 1}};
+  RECT clip{};
+  const int clipKind = GetClipBox(target, &clip);
+  const bool pixelForPixel = LPtoDP(target, mapped, 2) && mapped[0].x == 0 && mapped[0].y == 0 && mapped[1].x == 1 &&
+                             mapped[1].y == 1;
+  if (bitmap && GetObjectW(bitmap, sizeof dib, &dib) == sizeof dib && dib.dsBm.bmBits &&
+      dib.dsBm.bmBitsPixel == 32 && dib.dsBmih.biCompression == BI_RGB && pixelForPixel &&
+      (clipKind == SIMPLEREGION || clipKind == NULLREGION)) {
+    // What GDI still holds back for these pixels lands before ours.
+    GdiFlush();
+    // The system reports every DIB section's height as positive: the rows
+    // are taken to run top-down, as in every surface the engine makes.
+    PixelRows rows;
+    rows.first = static_cast<uint8_t*>(dib.dsBm.bmBits);
+    rows.stride = dib.dsBm.bmWidthBytes;
+    rows.width = dib.dsBm.bmWidth;
+    rows.height = std::abs(dib.dsBm.bmHeight);
+    drawn = decodeOpaquePngInto(png, size, rows, x, y, clip);
+  }
   Gdiplus::DllExports::GdipReleaseDC(graphics, target);
-  return rows > 0;
+  return drawn;
 }
 
 }  // namespace engine

@@ -17,8 +17,6 @@ class GpGraphics;
 
 namespace engine {
 
-struct PngPixels;
-
 struct DcDeleter {
   void operator()(HDC dc) const noexcept { DeleteDC(dc); }
 };
@@ -84,12 +82,17 @@ struct GraphicsDeleter {
 using GraphicsPtr = std::unique_ptr<Gdiplus::GpGraphics, GraphicsDeleter>;
 using OwnedGraphics = Owned<Gdiplus::GpGraphics*, GraphicsDeleter>;
 
-// Copies a decoded picture whose pixels are all wholly opaque, whole and
-// unscaled, to (x, y) of what `graphics` draws on. Such a picture needs no
-// blending: this puts it down far faster than GDI+ draws it, with the same
-// pixels. The graphics' clip and transform do not apply. False, with nothing
-// drawn, for a picture with a pixel that is not opaque.
-bool copyOpaquePicture(Gdiplus::GpGraphics* graphics, const PngPixels& picture, int x, int y) noexcept;
+// Decodes a PNG whose pixels are all opaque by its chunks (decodeOpaquePngInto)
+// straight into the top-down DIB section `graphics` draws on (as every
+// surface the engine makes is), whole and unscaled, its top-left corner at
+// (x, y), inside the clip box of the graphics' DC. Such a picture needs no
+// blending nor a decoded copy: this puts it down far faster
+// than GDI+ draws it, with the same pixels. The graphics' own clip and
+// transform do not apply. False, with nothing drawn, for a picture that may
+// have pixels that are not opaque, a surface that is not a 32-bit DIB
+// section, a DC mapped other than pixel for pixel or clipped to more than
+// one rectangle: the caller draws it with GDI+ instead.
+[[nodiscard]] bool drawOpaquePng(Gdiplus::GpGraphics* graphics, const void* png, size_t size, int x, int y) noexcept;
 
 // A Graphics on `dc`; null when GDI+ refuses (for example when it is not started).
 [[nodiscard]] GraphicsPtr makeGraphics(HDC dc) noexcept;

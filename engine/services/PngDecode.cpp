@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -226,47 +227,51 @@ uint8_t paeth(int a, int b, int c) noexcept {
   return static_cast<uint8_t>(pb <= pc ? b : c);
 }
 
-// Undoes the row filters in place; each row keeps its filter byte in front.
-// Samples left of the row and above the first row count as 0, which makes
-// Paeth take the sample above at a row's start and the left one in the first
-// row.
+// Undoes one row's filter in place: `r` is the row's samples, its filter
+// byte just before them, `up` the row above, already unfiltered (null for
+// the first row). Samples left of the row and above the first row count as
+// 0, which makes Paeth take the sample above at a row's start and the left
+// one in the first row.
+bool unfilterRow(unsigned char* r, const unsigned char* up, size_t bpp, size_t width) noexcept {
+  switch (r[-1]) {
+    case 0:  // None
+      return true;
+    case 1:  // Sub
+      for (size_t i = bpp; i < width; ++i) r[i] = static_cast<uint8_t>(r[i] + r[i - bpp]);
+      return true;
+    case 2:  // Up
+      if (!up) return true;
+      for (size_t i = 0; i < width; ++i) r[i] = static_cast<uint8_t>(r[i] + up[i]);
+      return true;
+    case 3:  // Average
+      if (!up) {
+        for (size_t i = bpp; i < width; ++i) r[i] = static_cast<uint8_t>(r[i] + (r[i - bpp] >> 1));
+        return true;
+      }
+      for (size_t i = 0; i < bpp; ++i) r[i] = static_cast<uint8_t>(r[i] + (up[i] >> 1));
+      for (size_t i = bpp; i < width; ++i) {
+        r[i] = static_cast<uint8_t>(r[i] + ((static_cast<unsigned>(r[i - bpp]) + up[i]) >> 1));
+      }
+      return true;
+    case 4:  // Paeth
+      if (!up) {
+        for (size_t i = bpp; i < width; ++i) r[i] = static_cast<uint8_t>(r[i] + r[i - bpp]);
+        return true;
+      }
+      for (size_t i = 0; i < bpp; ++i) r[i] = static_cast<uint8_t>(r[i] + up[i]);
+      for (size_t i = bpp; i < width; ++i) r[i] = static_cast<uint8_t>(r[i] + paeth(r[i - bpp], up[i], up[i - bpp]));
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The same for every row of a whole picture, each after its filter byte.
 bool unfilter(unsigned char* rows, const Header& header, size_t rowBytes) noexcept {
-  const size_t bpp = header.channels;
-  const size_t width = rowBytes - 1;
   const unsigned char* up = nullptr;
   for (uint32_t y = 0; y < header.height; ++y) {
     unsigned char* r = rows + y * rowBytes + 1;
-    switch (r[-1]) {
-      case 0:  // None
-        break;
-      case 1:  // Sub
-        for (size_t i = bpp; i < width; ++i) r[i] = static_cast<uint8_t>(r[i] + r[i - bpp]);
-        break;
-      case 2:  // Up
-        if (!up) break;
-        for (size_t i = 0; i < width; ++i) r[i] = static_cast<uint8_t>(r[i] + up[i]);
-        break;
-      case 3:  // Average
-        if (!up) {
-          for (size_t i = bpp; i < width; ++i) r[i] = static_cast<uint8_t>(r[i] + (r[i - bpp] >> 1));
-          break;
-        }
-        for (size_t i = 0; i < bpp; ++i) r[i] = static_cast<uint8_t>(r[i] + (up[i] >> 1));
-        for (size_t i = bpp; i < width; ++i) {
-          r[i] = static_cast<uint8_t>(r[i] + ((static_cast<unsigned>(r[i - bpp]) + up[i]) >> 1));
-        }
-        break;
-      case 4:  // Paeth
-        if (!up) {
-          for (size_t i = bpp; i < width; ++i) r[i] = static_cast<uint8_t>(r[i] + r[i - bpp]);
-          break;
-        }
-        for (size_t i = 0; i < bpp; ++i) r[i] = static_cast<uint8_t>(r[i] + up[i]);
-        for (size_t i = bpp; i < width; ++i) r[i] = static_cast<uint8_t>(r[i] + paeth(r[i - bpp], up[i], up[i - bpp]));
-        break;
-      default:
-        return false;
-    }
+    if (!unfilterRow(r, up, header.channels, rowBytes - 1)) return false;
     up = r;
   }
   return true;
@@ -347,12 +352,17 @@ class BitsLock {
   bool locked_ = false;
 };
 
-// A picture's unfiltered rows (each after its filter byte) with what
-// converting them needs.
-struct Rows {
+// What a picture's chunks say besides its image data.
+struct Picture {
   Header header;
   Colours colours;
   Resolution resolution;
+};
+
+// A picture's unfiltered rows (each after its filter byte) with what
+// converting them needs.
+struct Rows {
+  Picture picture;
   std::unique_ptr<unsigned char[]> bytes;
   size_t rowBytes = 0;
 
@@ -361,7 +371,7 @@ struct Rows {
 
 // The rows converted straight into a new bitmap, without a copy between.
 NewBitmap makeBitmap(const Rows& rows) noexcept {
-  const Header& h = rows.header;
+  const Header& h = rows.picture.header;
   Gdiplus::GpBitmap* made = nullptr;
   if (GdipCreateBitmapFromScan0(static_cast<int>(h.width), static_cast<int>(h.height), 0, PixelFormat32bppARGB,
                                 nullptr, &made) != Gdiplus::Ok) {
@@ -371,43 +381,32 @@ NewBitmap makeBitmap(const Rows& rows) noexcept {
   BitsLock bits(bitmap.get(), static_cast<int>(h.width), static_cast<int>(h.height));
   if (!bits.locked()) return nullptr;
   for (uint32_t y = 0; y < h.height; ++y) {
-    if (!convertRow(rows.samples(y), h.width, h, rows.colours, bits.row(y))) return nullptr;
+    if (!convertRow(rows.samples(y), h.width, h, rows.picture.colours, bits.row(y))) return nullptr;
   }
   if (!bits.unlock()) return nullptr;
-  const Resolution& r = rows.resolution;
+  const Resolution& r = rows.picture.resolution;
   if (r.given && GdipBitmapSetResolution(bitmap.get(), r.horizontal, r.vertical) != Gdiplus::Ok) return nullptr;
   return bitmap;
 }
 
-}  // namespace
-
-bool wellFormedPngChunks(const void* chunks, size_t size) noexcept {
-  if (!chunks) return false;
-  ChunkReader reader(static_cast<const unsigned char*>(chunks), size);
-  Chunk chunk;
-  while (reader.next(chunk)) {
-    if (chunk.is("IEND")) return reader.atEnd();
-  }
-  return false;
+// Bytes of one row with its filter byte; false when they do not fit.
+bool rowBytesOf(const Header& header, size_t& rowBytes) noexcept {
+  if (!multiply(header.width, header.channels, rowBytes) || rowBytes == SIZE_MAX) return false;
+  ++rowBytes;
+  return true;
 }
 
-namespace {
-
-// The chunks of a PNG after its signature, inflated and unfiltered.
-bool decodeRows(const void* chunks, size_t size, Rows& out) noexcept {
+// Walks the chunks of a PNG after its signature: the header, then every
+// chunk in an order this decoder takes, to IEND and the end of the bytes.
+// The image data goes to `feed` chunk by chunk (false from it refuses the
+// picture); whether it was all there is the feed's to say afterwards.
+template <typename Feed>
+bool walkChunks(const void* chunks, size_t size, Picture& out, Feed&& feed) noexcept {
   if (!chunks) return false;
   ChunkReader reader(static_cast<const unsigned char*>(chunks), size);
   Chunk chunk;
   Header& header = out.header;
   if (!reader.next(chunk) || !readHeader(chunk, header)) return false;
-
-  size_t rowBytes = 0, total = 0;
-  if (!multiply(header.width, header.channels, rowBytes) || rowBytes == SIZE_MAX) return false;
-  ++rowBytes;  // the filter byte
-  if (!multiply(rowBytes, header.height, total) || total > UINT32_MAX) return false;
-  std::unique_ptr<unsigned char[]> rows(new (std::nothrow) unsigned char[total]);
-  if (!rows) return false;
-  Inflater inflater(rows.get(), total);
 
   Colours& colours = out.colours;
   Resolution& resolution = out.resolution;
@@ -418,7 +417,7 @@ bool decodeRows(const void* chunks, size_t size, Rows& out) noexcept {
     if (chunk.is("IDAT")) {
       if (afterData || (header.colourType == kPalette && !seenPalette)) return false;
       inData = true;
-      if (!inflater.feed(chunk.data, chunk.length)) return false;
+      if (!feed(chunk.data, chunk.length)) return false;
       continue;
     }
     // The image data is one run of IDAT chunks.
@@ -450,36 +449,162 @@ bool decodeRows(const void* chunks, size_t size, Rows& out) noexcept {
       return false;  // IHDR again, or a kind of image this decoder does not know
     }
   }
-  if (chunk.length != 0 || !reader.atEnd() || !afterData || !inflater.complete()) return false;
-  if (!unfilter(rows.get(), header, rowBytes)) return false;
+  return chunk.length == 0 && reader.atEnd() && afterData;
+}
+
+// The chunks of a PNG after its signature, inflated and unfiltered.
+bool decodeRows(const void* chunks, size_t size, Rows& out) noexcept {
+  // The header is the first chunk: the buffer's size depends on it.
+  Header header;
+  Chunk first;
+  ChunkReader reader(static_cast<const unsigned char*>(chunks), size);
+  if (!chunks || !reader.next(first) || !readHeader(first, header)) return false;
+  size_t rowBytes = 0, total = 0;
+  if (!rowBytesOf(header, rowBytes)) return false;
+  if (!multiply(rowBytes, header.height, total) || total > UINT32_MAX) return false;
+  std::unique_ptr<unsigned char[]> rows(new (std::nothrow) unsigned char[total]);
+  if (!rows) return false;
+  Inflater inflater(rows.get(), total);
+  if (!walkChunks(chunks, size, out.picture,
+                  [&](const unsigned char* data, uint32_t length) { return inflater.feed(data, length); })) {
+    return false;
+  }
+  if (!inflater.complete() || !unfilter(rows.get(), out.picture.header, rowBytes)) return false;
   out.bytes = std::move(rows);
   out.rowBytes = rowBytes;
   return true;
 }
 
-}  // namespace
-
-bool decodePngPixels(const void* data, size_t size, PngPixels& out) noexcept {
-  out = PngPixels{};
-  if (!data || size < sizeof kSignature || std::memcmp(data, kSignature, sizeof kSignature) != 0) return false;
-  Rows rows;
-  if (!decodeRows(static_cast<const unsigned char*>(data) + sizeof kSignature, size - sizeof kSignature, rows)) {
-    return false;
+// Inflates the image data one row at a time into two row buffers, undoes
+// each row's filter against the one before and hands it on: a picture
+// drawn straight into its target needs no buffer of its size.
+class RowInflater {
+ public:
+  RowInflater(const Header& header, size_t rowBytes) noexcept
+      : header_(header), rowBytes_(rowBytes), rows_(new (std::nothrow) unsigned char[2 * rowBytes]) {
+    ready_ = rows_ && inflateInit(&stream_) == Z_OK;
   }
-  const Header& header = rows.header;
-  const size_t count = static_cast<size_t>(header.width) * header.height;
-  std::unique_ptr<uint32_t[]> pixels(new (std::nothrow) uint32_t[count]);
-  if (!pixels) return false;
-  for (uint32_t y = 0; y < header.height; ++y) {
-    if (!convertRow(rows.samples(y), header.width, header, rows.colours, pixels.get() + y * size_t{header.width})) {
-      return false;
+  ~RowInflater() {
+    if (ready_) inflateEnd(&stream_);
+  }
+  RowInflater(const RowInflater&) = delete;
+  RowInflater& operator=(const RowInflater&) = delete;
+
+  // `row(y, samples)` for each row as it is complete. False on a zlib
+  // error, on a bad filter and on data past the last row or the stream's end.
+  template <typename Row>
+  [[nodiscard]] bool feed(const unsigned char* data, uint32_t length, Row&& row) noexcept {
+    if (!ready_) return false;
+    if (ended_) return length == 0;
+    stream_.next_in = data;
+    stream_.avail_in = length;
+    for (;;) {
+      unsigned char* current = rows_.get() + (y_ % 2) * rowBytes_;
+      stream_.next_out = current + filled_;
+      stream_.avail_out = static_cast<uInt>(rowBytes_ - filled_);
+      const uLong takenBefore = stream_.total_in, madeBefore = stream_.total_out;
+      const int result = inflate(&stream_, Z_NO_FLUSH);
+      if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) return false;
+      // No step forward: the next chunk carries on, unless input is left
+      // that zlib will not take.
+      if (result != Z_STREAM_END && stream_.total_in == takenBefore && stream_.total_out == madeBefore) {
+        return stream_.avail_in == 0;
+      }
+      filled_ = rowBytes_ - stream_.avail_out;
+      if (filled_ == rowBytes_) {
+        if (y_ == header_.height) return false;  // more rows than the picture has
+        const unsigned char* up = y_ == 0 ? nullptr : rows_.get() + ((y_ + 1) % 2) * rowBytes_ + 1;
+        if (!unfilterRow(current + 1, up, header_.channels, rowBytes_ - 1)) return false;
+        if (!row(y_, current + 1)) return false;
+        ++y_;
+        filled_ = 0;
+      }
+      if (result == Z_STREAM_END) {
+        ended_ = true;
+        return stream_.avail_in == 0;
+      }
     }
   }
-  out.width = header.width;
-  out.height = header.height;
-  out.opaque = std::all_of(pixels.get(), pixels.get() + count, [](uint32_t p) { return (p >> 24) == 0xFF; });
-  out.argb = std::move(pixels);
-  return true;
+  // Every row came, and the stream ended with the last one.
+  [[nodiscard]] bool complete() const noexcept { return ended_ && y_ == header_.height && filled_ == 0; }
+
+ private:
+  const Header& header_;
+  size_t rowBytes_;
+  std::unique_ptr<unsigned char[]> rows_;
+  z_stream stream_{};
+  uint32_t y_ = 0;
+  size_t filled_ = 0;
+  bool ready_ = false;
+  bool ended_ = false;
+};
+
+// Every pixel is opaque by what the header and the colour chunks say.
+bool opaqueByItsChunks(const Picture& picture) noexcept {
+  const Colours& colours = picture.colours;
+  switch (picture.header.colourType) {
+    case kGrey:
+    case kRgb:
+      return !colours.keyed;
+    case kPalette:
+      return std::all_of(colours.palette.begin(), colours.palette.begin() + colours.paletteSize,
+                         [](uint32_t colour) { return (colour >> 24) == 0xFF; });
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+bool wellFormedPngChunks(const void* chunks, size_t size) noexcept {
+  if (!chunks) return false;
+  ChunkReader reader(static_cast<const unsigned char*>(chunks), size);
+  Chunk chunk;
+  while (reader.next(chunk)) {
+    if (chunk.is("IEND")) return reader.atEnd();
+  }
+  return false;
+}
+
+bool decodeOpaquePngInto(const void* data, size_t size, const PixelRows& target, int x, int y,
+                         const RECT& visible) noexcept {
+  if (!data || size < sizeof kSignature || std::memcmp(data, kSignature, sizeof kSignature) != 0) return false;
+  if (!target.first || target.width <= 0 || target.height <= 0) return false;
+  const auto* chunks = static_cast<const unsigned char*>(data) + sizeof kSignature;
+  const size_t chunksSize = size - sizeof kSignature;
+  // Everything but the compressed data is checked before a pixel is written.
+  Picture picture;
+  if (!walkChunks(chunks, chunksSize, picture, [](const unsigned char*, uint32_t) { return true; })) return false;
+  if (!opaqueByItsChunks(picture)) return false;
+  const Header& header = picture.header;
+  size_t rowBytes = 0;
+  if (!rowBytesOf(header, rowBytes)) return false;
+
+  // The part of the picture that lands inside both the target and `visible`.
+  if (x > INT_MAX - static_cast<int>(kMaxPngSide) || y > INT_MAX - static_cast<int>(kMaxPngSide)) return false;
+  RECT area{0, 0, target.width, target.height};
+  const RECT placed{x, y, x + static_cast<int>(header.width), y + static_cast<int>(header.height)};
+  if (!IntersectRect(&area, &area, &visible) || !IntersectRect(&area, &area, &placed)) area = RECT{};
+  std::unique_ptr<uint32_t[]> converted(new (std::nothrow) uint32_t[header.width]);
+  if (!converted) return false;
+
+  RowInflater inflater(header, rowBytes);
+  auto writeRow = [&](uint32_t row, const unsigned char* samples) {
+    const int64_t targetY = int64_t{y} + row;
+    if (targetY < area.top || targetY >= area.bottom) return true;
+    // Opaque ARGB words are their own premultiplied form.
+    if (!convertRow(samples, header.width, header, picture.colours, converted.get())) return false;
+    auto* line = reinterpret_cast<uint32_t*>(target.first + static_cast<ptrdiff_t>(targetY) * target.stride);
+    std::memcpy(line + area.left, converted.get() + (area.left - x),
+                static_cast<size_t>(area.right - area.left) * sizeof(uint32_t));
+    return true;
+  };
+  Picture again;
+  return walkChunks(chunks, chunksSize, again,
+                    [&](const unsigned char* bytes, uint32_t length) {
+                      return inflater.feed(bytes, length, writeRow);
+                    }) &&
+         inflater.complete();
 }
 
 Gdiplus::GpBitmap* decodePngChunks(const void* chunks, size_t size) noexcept {

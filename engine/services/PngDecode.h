@@ -17,18 +17,25 @@ namespace engine {
 // make the decoder ask for.
 inline constexpr uint32_t kMaxPngSide = 4096;
 
-// A PNG's pixels as plain memory, for drawing that needs no GDI+ picture:
-// an opaque one is copied straight (copyOpaquePicture).
-struct PngPixels {
-  uint32_t width = 0;
-  uint32_t height = 0;
-  std::unique_ptr<uint32_t[]> argb;  // width * height ARGB words (not premultiplied), rows top-down
-  bool opaque = false;               // every pixel's alpha is 255
+// Rows of 32-bit premultiplied ARGB pixels in memory, such as a DIB
+// section's.
+struct PixelRows {
+  uint8_t* first = nullptr;  // the first byte of the top row
+  ptrdiff_t stride = 0;      // bytes from one row to the one below (negative for a bottom-up DIB)
+  int width = 0;
+  int height = 0;
 };
 
-// Decodes what decodePng takes into `out`; false, with `out` empty, for
-// whatever decodePng refuses.
-[[nodiscard]] bool decodePngPixels(const void* data, size_t size, PngPixels& out) noexcept;
+// Decodes a PNG whose every pixel is opaque by its chunks (grey or RGB
+// without a transparent key, a palette without alphas) straight into
+// `target`, the picture's top-left corner at (x, y), writing only what
+// falls inside `visible` (target coordinates): no buffer of the picture's
+// size on the way. False, with nothing written, for whatever decodePng
+// refuses and for pictures that may hold transparent pixels (the caller
+// draws those another way); false after some rows were written only for
+// compressed data that is damaged under sound CRCs.
+[[nodiscard]] bool decodeOpaquePngInto(const void* data, size_t size, const PixelRows& target, int x, int y,
+                                       const RECT& visible) noexcept;
 
 // A new 32-bit ARGB (not premultiplied) bitmap that owns its pixels, the
 // same pixels GDI+'s decoder gives for the file; the caller disposes it.

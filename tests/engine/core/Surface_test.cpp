@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <zlib.h>
+
 #include <cstdint>
 #include <memory>
+#include <vector>
 
-#include "engine/services/PngDecode.h"
 #include "tests/engine/services/PaintSupport.h"
 
 using engine::Surface;
@@ -76,40 +78,98 @@ TEST(SurfaceTest, CopyTakesEveryPixelOfASurfaceOfTheSameSizeOnly) {
   EXPECT_EQ(static_cast<const uint32_t*>(other.bits())[0], 0u);
 }
 
-// A 3 x 2 picture of distinct colours, opaque unless one pixel is not.
-engine::PngPixels picture(uint32_t alphaOfLast) {
-  engine::PngPixels p;
-  p.width = 3;
-  p.height = 2;
-  p.argb = std::make_unique<uint32_t[]>(6);
-  for (uint32_t i = 0; i < 6; ++i) p.argb[i] = 0xFF000000u | (0x101010u * (i + 1));
-  p.argb[5] = (alphaOfLast << 24) | (p.argb[5] & 0xFFFFFF);
-  p.opaque = alphaOfLast == 0xFF;
-  return p;
+using Octets = std::vector<uint8_t>;
+
+void put32(Octets& out, uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(v >> shift));
 }
 
-TEST(SurfaceTest, AnOpaquePictureIsCopiedExactlyWhereItGoes) {
+void putChunk(Octets& out, const char* type, const Octets& data) {
+  put32(out, static_cast<uint32_t>(data.size()));
+  Octets typed(type, type + 4);
+  typed.insert(typed.end(), data.begin(), data.end());
+  out.insert(out.end(), typed.begin(), typed.end());
+  put32(out, static_cast<uint32_t>(crc32(0, typed.data(), static_cast<uInt>(typed.size()))));
+}
+
+// A PNG of `argb` (rows top-down), RGB or, with `alpha`, RGBA.
+Octets pngOf(uint32_t width, uint32_t height, const std::vector<uint32_t>& argb, bool alpha) {
+  Octets out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  Octets header;
+  put32(header, width);
+  put32(header, height);
+  header.insert(header.end(), {8, static_cast<uint8_t>(alpha ? 6 : 2), 0, 0, 0});
+  putChunk(out, "IHDR", header);
+  Octets rows;
+  for (uint32_t y = 0; y < height; ++y) {
+    rows.push_back(0);  // no filter
+    for (uint32_t x = 0; x < width; ++x) {
+      const uint32_t p = argb[y * width + x];
+      rows.insert(rows.end(), {static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(p)});
+      if (alpha) rows.push_back(static_cast<uint8_t>(p >> 24));
+    }
+  }
+  uLongf size = compressBound(static_cast<uLong>(rows.size()));
+  Octets compressed(size);
+  EXPECT_EQ(compress(compressed.data(), &size, rows.data(), static_cast<uLong>(rows.size())), Z_OK);
+  compressed.resize(size);
+  putChunk(out, "IDAT", compressed);
+  putChunk(out, "IEND", {});
+  return out;
+}
+
+TEST(SurfaceTest, AnOpaquePngIsDecodedStraightIntoTheSurfaceWhereItGoes) {
   Surface s = Surface::make(kWidth, kHeight);
   ASSERT_TRUE(s);
   ASSERT_TRUE(engine::clearSurface(s.bitmap()));
   const engine::GraphicsPtr graphics = engine::makeGraphics(s.dc());
   ASSERT_NE(graphics, nullptr);
-  const engine::PngPixels opaque = picture(0xFF);
-  ASSERT_TRUE(engine::copyOpaquePicture(graphics.get(), opaque, 4, 5));
+  // 3 x 2 pixels of distinct colours.
+  std::vector<uint32_t> colours(6);
+  for (uint32_t i = 0; i < 6; ++i) colours[i] = 0xFF000000u | (0x101010u * (i + 1));
+  const Octets png = pngOf(3, 2, colours, false);
+  ASSERT_TRUE(engine::drawOpaquePng(graphics.get(), png.data(), png.size(), 4, 5));
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) {
       const bool inside = x >= 4 && x < 7 && y >= 5 && y < 7;
-      const uint32_t expected = inside ? opaque.argb[(y - 5) * 3 + (x - 4)] : 0u;
+      const uint32_t expected = inside ? colours[(y - 5) * 3 + (x - 4)] : 0u;
       EXPECT_EQ(pixelAt(s, x, y), expected) << x << "," << y;
     }
   }
+  // GDI sees the picture's top row at the top too.
+  EXPECT_EQ(gdiPixelAt(s, 4, 5), RGB(0x10, 0x10, 0x10));
 
-  // One pixel that is not opaque would need blending: nothing is copied.
+  // Only inside the DC's clip box: columns 0 to 4.
   ASSERT_TRUE(engine::clearSurface(s.bitmap()));
-  EXPECT_FALSE(engine::copyOpaquePicture(graphics.get(), picture(0x80), 0, 0));
-  EXPECT_FALSE(engine::copyOpaquePicture(graphics.get(), engine::PngPixels{}, 0, 0));
-  EXPECT_FALSE(engine::copyOpaquePicture(nullptr, opaque, 0, 0));
+  HRGN left = CreateRectRgn(0, 0, 5, kHeight);
+  SelectClipRgn(s.dc(), left);
+  DeleteObject(left);
+  EXPECT_TRUE(engine::drawOpaquePng(graphics.get(), png.data(), png.size(), 4, 5));
+  SelectClipRgn(s.dc(), nullptr);
+  EXPECT_EQ(pixelAt(s, 4, 5), colours[0]);
+  EXPECT_EQ(pixelAt(s, 5, 5), 0u);
+
+  // A picture that may hold pixels that are not opaque would need blending:
+  // nothing is drawn, and the caller draws it with GDI+.
+  ASSERT_TRUE(engine::clearSurface(s.bitmap()));
+  const Octets withAlpha = pngOf(3, 2, colours, true);
+  EXPECT_FALSE(engine::drawOpaquePng(graphics.get(), withAlpha.data(), withAlpha.size(), 0, 0));
+  EXPECT_FALSE(engine::drawOpaquePng(graphics.get(), png.data(), png.size() - 1, 0, 0));
+  EXPECT_FALSE(engine::drawOpaquePng(nullptr, png.data(), png.size(), 0, 0));
   for (int i = 0; i < kWidth * kHeight; ++i) EXPECT_EQ(static_cast<const uint32_t*>(s.bits())[i], 0u) << i;
+
+  // A surface that is no DIB section has no pixels to write into.
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP device = CreateCompatibleBitmap(screen, kWidth, kHeight);
+  ReleaseDC(nullptr, screen);
+  HGDIOBJ old = SelectObject(memory, device);
+  if (const engine::GraphicsPtr onDevice = engine::makeGraphics(memory)) {
+    EXPECT_FALSE(engine::drawOpaquePng(onDevice.get(), png.data(), png.size(), 0, 0));
+  }
+  SelectObject(memory, old);
+  DeleteObject(device);
+  DeleteDC(memory);
 }
 
 TEST(SurfaceTest, APictureThatIsNoDibSectionIsRefused) {

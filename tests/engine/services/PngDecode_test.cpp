@@ -305,51 +305,109 @@ TEST(PngDecode, EveryColourTypeAndFilterGivesGdiplussPixels) {
   }
 }
 
-TEST(PngDecode, PixelsComeWithWhetherEveryOneIsOpaque) {
+// Rows of 32-bit pixels to decode into, filled with a mark that no decoded
+// pixel has, stored top-down or bottom-up.
+struct Target {
+  static constexpr uint32_t kMark = 0x12345678;
+  int width, height;
+  bool bottomUp;
+  std::vector<uint32_t> pixels;
+
+  Target(int w, int h, bool upsideDown) : width(w), height(h), bottomUp(upsideDown), pixels(w * h, kMark) {}
+  PixelRows rows() {
+    PixelRows r;
+    r.width = width;
+    r.height = height;
+    const ptrdiff_t stride = width * 4;
+    auto* bytes = reinterpret_cast<uint8_t*>(pixels.data());
+    r.first = bottomUp ? bytes + (height - 1) * stride : bytes;
+    r.stride = bottomUp ? -stride : stride;
+    return r;
+  }
+  uint32_t at(int x, int y) const { return pixels[(bottomUp ? height - 1 - y : y) * width + x]; }
+  bool untouched() const {
+    return std::all_of(pixels.begin(), pixels.end(), [](uint32_t p) { return p == kMark; });
+  }
+};
+
+TEST(PngDecode, OpaquePicturesDecodeStraightIntoRowsWhereTheyAreSeen) {
   struct Case {
     const char* name;
     uint8_t colourType;
     Octets extra;
-    bool opaque;
+    bool accepted;
   };
-  const Layout grey{6, 4, kGrey, 0};
   const Case cases[] = {
       {"grey", kGrey, {}, true},
       {"rgb", kRgb, {}, true},
       {"palette without alphas", kPalette, paletteChunks(256, 0), true},
       {"palette with alphas", kPalette, paletteChunks(256, 100), false},
       {"rgba", kRgba, {}, false},
-      {"grey with a key that no pixel has", kGrey, chunk("tRNS", {0, 0x5a}), true},
+      {"grey with alpha", kGreyAlpha, {}, false},
+      // A key makes some pixels transparent, which only decoding would tell.
+      {"grey with a key", kGrey, chunk("tRNS", {0, 0x5a}), false},
   };
-  for (const Case& c : cases) {
-    Layout layout = grey;
-    layout.colourType = c.colourType;
-    Octets samples = samplesFor(layout, 11);
-    if (c.colourType == kGrey) std::replace(samples.begin(), samples.end(), uint8_t{0x5a}, uint8_t{0x5b});
-    if (c.colourType == kRgba) {
-      std::fill(samples.begin(), samples.end(), uint8_t{0xFF});
-      samples[7] = 0xFE;  // the second pixel's alpha
-    }
-    const Octets png = pngFile(layout, filteredRows(layout, samples), c.extra);
-    PngPixels pixels;
-    ASSERT_TRUE(decodePngPixels(png.data(), png.size(), pixels)) << c.name;
-    EXPECT_EQ(pixels.opaque, c.opaque) << c.name;
-    ASSERT_EQ(pixels.width * pixels.height, layout.width * layout.height) << c.name;
-    // The same pixels as decodePng's bitmap, row by row from the top.
-    const gp::UniqueBitmap bitmap = ours(png);
-    ASSERT_NE(bitmap, nullptr) << c.name;
-    for (uint32_t y = 0; y < layout.height; ++y) {
-      for (uint32_t x = 0; x < layout.width; ++x) {
-        Gdiplus::ARGB argb = 0;
-        GdipBitmapGetPixel(bitmap.get(), static_cast<INT>(x), static_cast<INT>(y), &argb);
-        EXPECT_EQ(pixels.argb[y * layout.width + x], argb) << c.name << " at " << x << "," << y;
+  // Placed partly off the target's left edge, and seen only below row 2.
+  const int x = -2, y = 1;
+  const RECT visible{0, 2, 100, 100};
+  for (const bool bottomUp : {false, true}) {
+    for (const Case& c : cases) {
+      const Layout layout{7, 5, c.colourType, -1};
+      const Octets png = pngFile(layout, filteredRows(layout, samplesFor(layout, 11)), c.extra);
+      Target target(8, 9, bottomUp);
+      const std::string what = std::string(c.name) + (bottomUp ? ", bottom-up" : "");
+      ASSERT_EQ(decodeOpaquePngInto(png.data(), png.size(), target.rows(), x, y, visible), c.accepted) << what;
+      if (!c.accepted) {
+        EXPECT_TRUE(target.untouched()) << what;
+        continue;
+      }
+      // decodePng's pixels, where the picture lands inside both the target
+      // and the visible part; the mark everywhere else.
+      const gp::UniqueBitmap bitmap = ours(png);
+      ASSERT_NE(bitmap, nullptr) << what;
+      for (int ty = 0; ty < target.height; ++ty) {
+        for (int tx = 0; tx < target.width; ++tx) {
+          const int px = tx - x, py = ty - y;
+          const bool drawn = ty >= visible.top && px >= 0 && px < 7 && py >= 0 && py < 5;
+          Gdiplus::ARGB expected = Target::kMark;
+          if (drawn) GdipBitmapGetPixel(bitmap.get(), px, py, &expected);
+          EXPECT_EQ(target.at(tx, ty), expected) << what << " at " << tx << "," << ty;
+        }
       }
     }
   }
-  PngPixels refused;
-  const Octets notPng{1, 2, 3};
-  EXPECT_FALSE(decodePngPixels(notPng.data(), notPng.size(), refused));
-  EXPECT_EQ(refused.argb, nullptr);
+}
+
+TEST(PngDecode, DamagedPicturesAreRefusedBeforeAPixelIsWritten) {
+  const Layout rgb{6, 4, kRgb, -1};
+  const Octets rows = filteredRows(rgb, samplesFor(rgb, 5));
+  const Octets good = pngFile(rgb, rows);
+  Octets badCrcAtTheEnd = good;
+  badCrcAtTheEnd[badCrcAtTheEnd.size() - 1] ^= 1;
+  const struct {
+    const char* name;
+    Octets png;
+  } cases[] = {
+      {"a colour correction after the data", concat({Octets(good.begin(), good.end() - 12),
+                                                     chunk("gAMA", {0, 0, 0xB1, 0x8F}), chunk("IEND", {})})},
+      {"the last CRC broken", badCrcAtTheEnd},
+      {"bytes after IEND", concat({good, Octets{0}})},
+      {"not a PNG", Octets{1, 2, 3}},
+  };
+  for (const auto& c : cases) {
+    Target target(6, 4, false);
+    EXPECT_FALSE(decodeOpaquePngInto(c.png.data(), c.png.size(), target.rows(), 0, 0, RECT{0, 0, 6, 4})) << c.name;
+    EXPECT_TRUE(target.untouched()) << c.name;
+  }
+  // Compressed data that holds a row too few or too many is only found out
+  // while decoding: refused all the same.
+  for (const int rowsMore : {-1, 1}) {
+    Octets changed = rows;
+    changed.resize(rows.size() + rowsMore * static_cast<ptrdiff_t>(1 + 6 * 3), 0);
+    const Octets png = pngFile(rgb, changed);
+    Target target(6, 4, false);
+    EXPECT_FALSE(decodeOpaquePngInto(png.data(), png.size(), target.rows(), 0, 0, RECT{0, 0, 6, 4})) << rowsMore;
+  }
 }
 
 TEST(PngDecode, ChunkLayoutsGdiplusReadsGiveItsPixels) {
