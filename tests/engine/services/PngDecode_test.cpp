@@ -776,33 +776,52 @@ TEST(PngDecode, DamagedPalettesAndKeysGiveNull) {
 // chunk's CRC recomputed, so that they reach the header, the palette and the
 // compressed data instead of stopping at the CRC check.
 TEST(PngDecode, RandomlyDamagedFilesNeverFault) {
-  const Layout layout{11, 7, kPalette, -1, 3};
-  const Octets extra = paletteChunks(256, 40);
-  const Octets valid = pngFile(layout, filteredRows(layout, samplesFor(layout, 2)), extra);
-  ASSERT_FALSE(refused(valid));
+  // A palette with alphas goes to a bitmap only; one without, and plain
+  // RGB, are also decoded straight into rows.
+  const struct {
+    Layout layout;
+    Octets extra;
+  } pictures[] = {
+      {{11, 7, kPalette, -1, 3}, paletteChunks(256, 40)},
+      {{11, 7, kPalette, -1, 3}, paletteChunks(256, 0)},
+      {{9, 6, kRgb, -1, 2}, {}},
+  };
   std::mt19937 random(20240601);
-  int decoded = 0;
-  for (int round = 0; round < 4000; ++round) {
-    Octets png = valid;
-    const int flips = 1 + static_cast<int>(random() % 4);
-    for (int i = 0; i < flips; ++i) png[8 + random() % (png.size() - 8)] ^= static_cast<uint8_t>(1 + random() % 255);
-    if (round % 2) {
-      for (size_t at = 8; at + 12 <= png.size(); at += 12 + get32(png, at)) {
-        if (get32(png, at) > png.size() - at - 12) break;
-        fixCrc(png, at);
+  for (const auto& picture : pictures) {
+    const Layout& layout = picture.layout;
+    const Octets valid = pngFile(layout, filteredRows(layout, samplesFor(layout, 2)), picture.extra);
+    ASSERT_FALSE(refused(valid));
+    int decoded = 0;
+    for (int round = 0; round < 4000; ++round) {
+      Octets png = valid;
+      const int flips = 1 + static_cast<int>(random() % 4);
+      for (int i = 0; i < flips; ++i) png[8 + random() % (png.size() - 8)] ^= static_cast<uint8_t>(1 + random() % 255);
+      if (round % 2) {
+        for (size_t at = 8; at + 12 <= png.size(); at += 12 + get32(png, at)) {
+          if (get32(png, at) > png.size() - at - 12) break;
+          fixCrc(png, at);
+        }
       }
+      gp::UniqueBitmap bitmap = ours(png);
+      // What is decoded straight into rows is what the bitmap holds.
+      Target target(16, 12, false);
+      if (decodeOpaquePngInto(png.data(), png.size(), target.rows(), 2, 3, RECT{0, 0, 16, 12})) {
+        ASSERT_NE(bitmap, nullptr) << "round " << round;
+        Gdiplus::ARGB corner = 0;
+        GdipBitmapGetPixel(bitmap.get(), 0, 0, &corner);
+        EXPECT_EQ(target.at(2, 3), corner) << "round " << round;
+      }
+      if (!bitmap) continue;
+      ++decoded;
+      UINT width = 0, height = 0;
+      GdipGetImageWidth(bitmap.get(), &width);
+      GdipGetImageHeight(bitmap.get(), &height);
+      EXPECT_EQ(width, get32(png, 16)) << "round " << round;
+      EXPECT_EQ(height, get32(png, 20)) << "round " << round;
     }
-    gp::UniqueBitmap bitmap = ours(png);
-    if (!bitmap) continue;
-    ++decoded;
-    UINT width = 0, height = 0;
-    GdipGetImageWidth(bitmap.get(), &width);
-    GdipGetImageHeight(bitmap.get(), &height);
-    EXPECT_EQ(width, get32(png, 16)) << "round " << round;
-    EXPECT_EQ(height, get32(png, 20)) << "round " << round;
+    // Changes to ancillary chunks and to palette colours still decode.
+    EXPECT_GT(decoded, 0);
   }
-  // Changes to ancillary chunks and to palette colours still decode.
-  EXPECT_GT(decoded, 0);
 }
 
 // Image data of random filter types and samples, compressed soundly: what
