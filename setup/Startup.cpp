@@ -328,11 +328,15 @@ int startSetup() noexcept {
   window.showInTaskbar = true;
   s.hostWindowHandle = engine::createHostWindow(window);
 
-  if (s.hostWindow) s.hostWindow->setBackgroundPainter(reinterpret_cast<const void*>(&onPaintBackground), 0);
+  if (s.hostWindow) {
+    s.hostWindow->setBackgroundPainter(reinterpret_cast<const void*>(&onPaintBackground), 0);
+    // Put off from the attach on, whose frame paint keeps its copy for
+    // later too.
+    s.hostWindow->putOffPaintsUntilShown();
+  }
   s.payloadAfterFirstFrame = true;
   if (s.hostWindow && attachWizardWindow(*s.hostWindow, s.hostWindowHandle)) {
     watchWizardWindow(s.hostWindowHandle);
-    s.hostWindow->putOffPaintsUntilShown();
     // The first frame shows the welcome page only: the rest of the wizard
     // and the payload wait until the window is on the screen (and its
     // opening effect has played, which disk writes would make stutter).

@@ -220,6 +220,7 @@ void composeWindowRect(HostWindow& host, const RECT& area, bool show) noexcept {
   if (!IntersectRect(&part, &area, &host.contentRect)) return;
   const int marginLeft = host.contentMargins.left;
   const int marginTop = host.contentMargins.top;
+  host.settleBackground();
   SelectClipRgn(host.backDC, host.clipRegion);
   BitBlt(host.backDC, part.left, part.top, widthOf(part), heightOf(part), host.backgroundDC, part.left, part.top,
          SRCCOPY);

@@ -310,15 +310,31 @@ void HostWindow::releaseMembers() noexcept {
 
 HostWindow::~HostWindow() { releaseMembers(); }
 
-void HostWindow::remakeBuffers() noexcept {
-  backGraphics.reset();
-  makeBuffer(clientSize.cx, clientSize.cy, backgroundDC, backgroundBitmap);
-  makeBuffer(clientSize.cx, clientSize.cy, backDC, backBitmap);
-  if (GraphicsPtr g = makeGraphics(backDC)) {
+// A Graphics on one of the window's buffers, set up as every drawing of
+// the window's frame and composition expects.
+GraphicsPtr bufferGraphics(HDC dc) noexcept {
+  GraphicsPtr g = makeGraphics(dc);
+  if (g) {
     gdip::GdipSetCompositingQuality(g.get(), static_cast<Gdiplus::CompositingQuality>(1));
     gdip::GdipSetSmoothingMode(g.get(), static_cast<Gdiplus::SmoothingMode>(3));
-    backGraphics.reset(g.release());
   }
+  return g;
+}
+
+void HostWindow::remakeBuffers() noexcept {
+  backGraphics.reset();
+  backgroundOwed = false;
+  makeBuffer(clientSize.cx, clientSize.cy, backgroundDC, backgroundBitmap);
+  makeBuffer(clientSize.cx, clientSize.cy, backDC, backBitmap);
+  if (GraphicsPtr g = bufferGraphics(backDC)) backGraphics.reset(g.release());
+}
+
+void HostWindow::settleBackground() noexcept {
+  if (!backgroundOwed) return;
+  backgroundOwed = false;
+  if (!backgroundDC) return;
+  const GraphicsPtr g = bufferGraphics(backgroundDC);
+  if (g) drawFrame(backgroundBitmap, g.get());
 }
 
 void HeapBlockFree::operator()(void* block) const noexcept { HeapFree(heap(), 0, block); }
@@ -754,7 +770,8 @@ intptr_t HostWindow::showWindowAnimated(const intptr_t* effect, size_t count) no
   ready = 0;
   if (backDC && backgroundDC) {
     if (clipRegion) SelectClipRgn(backDC, clipRegion);
-    BitBlt(backDC, 0, 0, clientSize.cx, clientSize.cy, backgroundDC, 0, 0, SRCCOPY);
+    // An owed background is the frame the back buffer still holds alone.
+    if (!backgroundOwed) BitBlt(backDC, 0, 0, clientSize.cx, clientSize.cy, backgroundDC, 0, 0, SRCCOPY);
     layoutCaption();
     composeAll(*this, 0, 0);
     SelectClipRgn(backDC, nullptr);
@@ -765,6 +782,9 @@ intptr_t HostWindow::showWindowAnimated(const intptr_t* effect, size_t count) no
     const intptr_t played = helper::call(helper::Ordinal::AnimateWindow,
                                          {ref, 0, values[0], values[1], values[2], values[3], values[4], values[5],
                                           values[6], values[7], values[8]});
+    // The window is at rest: the frame's copy is painted now, unless a
+    // redraw during the effect needed it sooner.
+    settleBackground();
     if (played) return played;
     // The library could not play the effect: the window is still shown, at once.
   }
@@ -774,6 +794,7 @@ intptr_t HostWindow::showWindowAnimated(const intptr_t* effect, size_t count) no
   updateCursorFromPoint();
   SendMessageW(hwnd, XM_TRANSITIONEND, 0, 0);
   ready = 1;
+  settleBackground();
   return 1;
 }
 

@@ -139,6 +139,11 @@ struct HostWindow {
   // has first been presented, at once or as an opening effect's frame.
   bool paintsPutOff = false;
   bool framePresented = false;
+  // A frame painted before the first frame of a window that puts paints
+  // off is only in the back buffer: the background buffer's copy, which
+  // only recomposing reads, is made once the window is on the screen
+  // (settleBackground), saving the first frame a picture-sized copy.
+  bool backgroundOwed = false;
   // Only the window's own picture: a window with a background source draws
   // the source's picture while it paints and keeps no pointer to it.
   OwnedPicture backgroundPicture;
@@ -247,6 +252,10 @@ struct HostWindow {
                   const std::vector<uint32_t>& colors, bool repaint) noexcept;
   // mode -1: frame only; see the window frame painting.
   void paintWindowFrame(Gdiplus::GpImage* picture, int color, int mode) noexcept;
+  // The frame (shadow, fill, picture, painter, border) drawn into one buffer.
+  void drawFrame(HBITMAP bitmap, Gdiplus::GpGraphics* g) noexcept;
+  // Paints the background buffer's frame if it is owed (backgroundOwed).
+  void settleBackground() noexcept;
   void layoutCaption() noexcept;
   void presentWindow() noexcept;
   int moveWindow(std::optional<int> newX, std::optional<int> newY, std::optional<int> newW,

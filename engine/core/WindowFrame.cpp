@@ -239,30 +239,12 @@ void HostWindow::applyTheme(intptr_t ownerTheme, const void* package, const void
 
 // ---- Painting the frame ----
 
-void HostWindow::paintWindowFrame(Gdiplus::GpImage* picture, int color, int mode) noexcept {
-  ready = 0;
-
-  // A picture handed in is this window's from now on, even where a
-  // background source's picture is drawn instead.
-  HostWindow* source = backgroundSource ? fromWindow(backgroundSource) : nullptr;
-  if (source == this) source = nullptr;
-  if (picture && picture != backgroundPicture) backgroundPicture.reset(picture);
+void HostWindow::drawFrame(HBITMAP bitmap, GpGraphics* g) noexcept {
   // The source's picture is only borrowed for this paint: the source may
   // change or free it afterwards.
+  HostWindow* source = backgroundSource ? fromWindow(backgroundSource) : nullptr;
+  if (source == this) source = nullptr;
   GpImage* const shown = source ? source->backgroundPicture.get() : backgroundPicture.get();
-  if (source) {
-    backgroundColor = source->backgroundColor;
-  } else if (picture) {
-    backgroundColor = averageColor(backDC, picture);
-    const bool all = backgroundFillType == 2;
-    const bool topLeft = backgroundFillType == 0;
-    fadeEdges(picture, all || (topLeft && backgroundOffset.x != 0), all || (topLeft && backgroundOffset.y != 0),
-              all || topLeft, all || topLeft);
-  }
-  if (color != kNoColor) backgroundColor = static_cast<uint32_t>(color);
-
-  GpGraphics* g = backGraphics;
-  if (!g || !backDC) return;
   const int width = clientSize.cx;
   const int height = clientSize.cy;
   const int alpha = layeredAlpha == kNotLayered ? 255 : layeredAlpha;
@@ -270,7 +252,7 @@ void HostWindow::paintWindowFrame(Gdiplus::GpImage* picture, int color, int mode
   resetClip(g);
   // Transparent everywhere, straight into the pixels: GDI+ would fill them one by one.
   Gdiplus::DllExports::GdipFlush(g, Gdiplus::FlushIntentionSync);
-  if (!clearSurface(backBitmap)) clearGraphics(g, 0);
+  if (!clearSurface(bitmap)) clearGraphics(g, 0);
 
   UniqueRgn shape = windowShape(*this);
   gp::UniqueRegion shapePlus = regionFromHrgn(shape.get());
@@ -327,7 +309,7 @@ void HostWindow::paintWindowFrame(Gdiplus::GpImage* picture, int color, int mode
   // An opaque colour is its own premultiplied pixel: a rectangle of it is
   // written straight too.
   const ArgbColor fill = toArgb(backgroundColor, static_cast<uint32_t>(alpha));
-  if (!(rectangular && alpha == 255 && fillSurface(backBitmap, box, fill))) clearGraphics(g, fill);
+  if (!(rectangular && alpha == 255 && fillSurface(bitmap, box, fill))) clearGraphics(g, fill);
 
   if (shown) {
     const RectF dest = backgroundFillType == 0
@@ -360,7 +342,37 @@ void HostWindow::paintWindowFrame(Gdiplus::GpImage* picture, int color, int mode
   }
 
   Gdiplus::DllExports::GdipFlush(g, Gdiplus::FlushIntentionSync);
-  if (backgroundDC && !copySurface(backBitmap, backgroundBitmap)) {
+}
+
+void HostWindow::paintWindowFrame(Gdiplus::GpImage* picture, int color, int mode) noexcept {
+  ready = 0;
+
+  // A picture handed in is this window's from now on, even where a
+  // background source's picture is drawn instead.
+  HostWindow* source = backgroundSource ? fromWindow(backgroundSource) : nullptr;
+  if (source == this) source = nullptr;
+  if (picture && picture != backgroundPicture) backgroundPicture.reset(picture);
+  if (source) {
+    backgroundColor = source->backgroundColor;
+  } else if (picture) {
+    backgroundColor = averageColor(backDC, picture);
+    const bool all = backgroundFillType == 2;
+    const bool topLeft = backgroundFillType == 0;
+    fadeEdges(picture, all || (topLeft && backgroundOffset.x != 0), all || (topLeft && backgroundOffset.y != 0),
+              all || topLeft, all || topLeft);
+  }
+  if (color != kNoColor) backgroundColor = static_cast<uint32_t>(color);
+
+  GpGraphics* g = backGraphics;
+  if (!g || !backDC) return;
+  drawFrame(backBitmap, g);
+  const int width = clientSize.cx;
+  const int height = clientSize.cy;
+  // Before the first frame of a window that puts its paints off, the copy
+  // waits until the window is on the screen; a paint that composes the
+  // controls over the frame needs it now.
+  backgroundOwed = paintsPutOff && !framePresented && mode == kFrameOnly;
+  if (backgroundDC && !backgroundOwed && !copySurface(backBitmap, backgroundBitmap)) {
     BitBlt(backgroundDC, 0, 0, width, height, backDC, 0, 0, SRCCOPY);
   }
 

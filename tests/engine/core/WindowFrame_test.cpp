@@ -480,6 +480,46 @@ TEST(WindowFrame, BackgroundPainterRunsInsideTheWindowShapeBeforeTheBorders) {
   EXPECT_EQ(painted.height, kHeight);
 }
 
+// Every pixel of a buffer of the window's size, row 0 at the top.
+std::vector<uint32_t> pixelsOf(HBITMAP bitmap) {
+  GdiFlush();
+  DIBSECTION dib{};
+  GetObjectW(bitmap, sizeof dib, &dib);
+  const auto* bits = static_cast<const uint32_t*>(dib.dsBm.bmBits);
+  return std::vector<uint32_t>(bits, bits + kWidth * kHeight);
+}
+
+TEST(WindowFrame, AWindowThatPutsPaintsOffCopiesItsFrameOnceItIsOnTheScreen) {
+  engine::AttachOptions options = layeredWhite();
+  options.margins = RECT{8, 8, -8, -8};
+  painted = {};
+  FrameHost plain(options, kWidth, kHeight, nullptr, [](HostWindow& h) {
+    h.setBackgroundPainter(reinterpret_cast<const void*>(&painterWithoutValue), 0);
+  });
+  FrameHost putOff(options, kWidth, kHeight, nullptr, [](HostWindow& h) {
+    h.setBackgroundPainter(reinterpret_cast<const void*>(&painterWithoutValue), 0);
+    h.putOffPaintsUntilShown();
+  });
+  ASSERT_EQ(painted.calls, 2);
+  EXPECT_FALSE(plain.host->backgroundOwed);
+  EXPECT_TRUE(putOff.host->backgroundOwed);
+  EXPECT_EQ(pixelsOf(putOff.host->backBitmap), pixelsOf(plain.host->backBitmap)) << "the first frame's picture";
+  const std::vector<uint32_t> untouched = pixelsOf(putOff.host->backgroundBitmap);
+  EXPECT_TRUE(std::all_of(untouched.begin(), untouched.end(), [](uint32_t p) { return p == 0; }))
+      << "copied before the window was shown";
+
+  // Shown (the effect's steps and the showing itself are the window
+  // effects' tests): the copy is painted as the window comes to rest, and
+  // is the very frame the other window copied at once.
+  putOff.host->showWindowAnimated(nullptr, 0);
+  ShowWindow(putOff.hwnd, SW_HIDE);  // a shown window is slow to destroy
+  EXPECT_FALSE(putOff.host->backgroundOwed);
+  EXPECT_EQ(painted.calls, 3);
+  EXPECT_EQ(pixelsOf(putOff.host->backgroundBitmap), pixelsOf(plain.host->backgroundBitmap));
+  putOff.host->settleBackground();
+  EXPECT_EQ(painted.calls, 3) << "painted once";
+}
+
 TEST(WindowFrame, MarginsGivenToTheAttachPaintTheFrameOnceAsSettingThemAfterwardsWould) {
   for (const int corner : {0, 6}) {
     SCOPED_TRACE(corner);
