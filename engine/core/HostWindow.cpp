@@ -49,6 +49,17 @@ CaptionControlMaker captionControlMaker = nullptr;
 
 bool nearlyEqual(double a, double b) noexcept { return std::fabs(a - b) < 1e-7; }
 
+// A Graphics on one of the window's buffers, set up as every drawing of
+// the window's frame and composition expects.
+GraphicsPtr bufferGraphics(HDC dc) noexcept {
+  GraphicsPtr g = makeGraphics(dc);
+  if (g) {
+    gdip::GdipSetCompositingQuality(g.get(), static_cast<Gdiplus::CompositingQuality>(1));
+    gdip::GdipSetSmoothingMode(g.get(), static_cast<Gdiplus::SmoothingMode>(3));
+  }
+  return g;
+}
+
 // Makes a surface and hands its handles to a record's fields.
 void makeBuffer(int width, int height, OwnedDc& dc, OwnedHbitmap& bitmap) noexcept {
   releaseSurface(dc, bitmap);
@@ -309,17 +320,6 @@ void HostWindow::releaseMembers() noexcept {
 }
 
 HostWindow::~HostWindow() { releaseMembers(); }
-
-// A Graphics on one of the window's buffers, set up as every drawing of
-// the window's frame and composition expects.
-GraphicsPtr bufferGraphics(HDC dc) noexcept {
-  GraphicsPtr g = makeGraphics(dc);
-  if (g) {
-    gdip::GdipSetCompositingQuality(g.get(), static_cast<Gdiplus::CompositingQuality>(1));
-    gdip::GdipSetSmoothingMode(g.get(), static_cast<Gdiplus::SmoothingMode>(3));
-  }
-  return g;
-}
 
 void HostWindow::remakeBuffers() noexcept {
   backGraphics.reset();

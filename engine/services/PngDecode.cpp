@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 
 namespace engine {
 namespace {
@@ -176,48 +177,6 @@ bool readResolution(const Chunk& chunk, Resolution& resolution) noexcept {
   return !resolution.given || (x > 0 && y > 0);
 }
 
-// inflate() into one fixed buffer, the image data of all IDAT chunks in turn.
-class Inflater {
- public:
-  Inflater(unsigned char* out, size_t size) noexcept {
-    stream_.next_out = out;
-    stream_.avail_out = static_cast<uInt>(size);
-    ready_ = inflateInit(&stream_) == Z_OK;
-  }
-  ~Inflater() {
-    if (ready_) inflateEnd(&stream_);
-  }
-  Inflater(const Inflater&) = delete;
-  Inflater& operator=(const Inflater&) = delete;
-
-  // False on a zlib error, on data past the end of the stream and on more
-  // image data than the buffer holds.
-  [[nodiscard]] bool feed(const unsigned char* data, uint32_t length) noexcept {
-    if (!ready_) return false;
-    if (ended_) return length == 0;
-    stream_.next_in = data;
-    stream_.avail_in = length;
-    while (stream_.avail_in > 0) {
-      const int result = inflate(&stream_, Z_NO_FLUSH);
-      if (result == Z_STREAM_END) {
-        ended_ = true;
-        return stream_.avail_in == 0;
-      }
-      // Z_BUF_ERROR with input left: the buffer is full and the stream
-      // still has pixels for it.
-      if (result != Z_OK) return false;
-    }
-    return true;
-  }
-  // The stream ended exactly where the buffer did.
-  [[nodiscard]] bool complete() const noexcept { return ended_ && stream_.avail_out == 0; }
-
- private:
-  z_stream stream_{};
-  bool ready_ = false;
-  bool ended_ = false;
-};
-
 uint8_t paeth(int a, int b, int c) noexcept {
   const int p = a + b - c;
   const int pa = p > a ? p - a : a - p;
@@ -264,17 +223,6 @@ bool unfilterRow(unsigned char* r, const unsigned char* up, size_t bpp, size_t w
     default:
       return false;
   }
-}
-
-// The same for every row of a whole picture, each after its filter byte.
-bool unfilter(unsigned char* rows, const Header& header, size_t rowBytes) noexcept {
-  const unsigned char* up = nullptr;
-  for (uint32_t y = 0; y < header.height; ++y) {
-    unsigned char* r = rows + y * rowBytes + 1;
-    if (!unfilterRow(r, up, header.channels, rowBytes - 1)) return false;
-    up = r;
-  }
-  return true;
 }
 
 // One row of samples as GDI+ ARGB words. False for a palette index past the
@@ -359,36 +307,6 @@ struct Picture {
   Resolution resolution;
 };
 
-// A picture's unfiltered rows (each after its filter byte) with what
-// converting them needs.
-struct Rows {
-  Picture picture;
-  std::unique_ptr<unsigned char[]> bytes;
-  size_t rowBytes = 0;
-
-  [[nodiscard]] const unsigned char* samples(uint32_t y) const noexcept { return bytes.get() + y * rowBytes + 1; }
-};
-
-// The rows converted straight into a new bitmap, without a copy between.
-NewBitmap makeBitmap(const Rows& rows) noexcept {
-  const Header& h = rows.picture.header;
-  Gdiplus::GpBitmap* made = nullptr;
-  if (GdipCreateBitmapFromScan0(static_cast<int>(h.width), static_cast<int>(h.height), 0, PixelFormat32bppARGB,
-                                nullptr, &made) != Gdiplus::Ok) {
-    return nullptr;
-  }
-  NewBitmap bitmap(made);
-  BitsLock bits(bitmap.get(), static_cast<int>(h.width), static_cast<int>(h.height));
-  if (!bits.locked()) return nullptr;
-  for (uint32_t y = 0; y < h.height; ++y) {
-    if (!convertRow(rows.samples(y), h.width, h, rows.picture.colours, bits.row(y))) return nullptr;
-  }
-  if (!bits.unlock()) return nullptr;
-  const Resolution& r = rows.picture.resolution;
-  if (r.given && GdipBitmapSetResolution(bitmap.get(), r.horizontal, r.vertical) != Gdiplus::Ok) return nullptr;
-  return bitmap;
-}
-
 // Bytes of one row with its filter byte; false when they do not fit.
 bool rowBytesOf(const Header& header, size_t& rowBytes) noexcept {
   if (!multiply(header.width, header.channels, rowBytes) || rowBytes == SIZE_MAX) return false;
@@ -452,32 +370,9 @@ bool walkChunks(const void* chunks, size_t size, Picture& out, Feed&& feed) noex
   return chunk.length == 0 && reader.atEnd() && afterData;
 }
 
-// The chunks of a PNG after its signature, inflated and unfiltered.
-bool decodeRows(const void* chunks, size_t size, Rows& out) noexcept {
-  // The header is the first chunk: the buffer's size depends on it.
-  Header header;
-  Chunk first;
-  ChunkReader reader(static_cast<const unsigned char*>(chunks), size);
-  if (!chunks || !reader.next(first) || !readHeader(first, header)) return false;
-  size_t rowBytes = 0, total = 0;
-  if (!rowBytesOf(header, rowBytes)) return false;
-  if (!multiply(rowBytes, header.height, total) || total > UINT32_MAX) return false;
-  std::unique_ptr<unsigned char[]> rows(new (std::nothrow) unsigned char[total]);
-  if (!rows) return false;
-  Inflater inflater(rows.get(), total);
-  if (!walkChunks(chunks, size, out.picture,
-                  [&](const unsigned char* data, uint32_t length) { return inflater.feed(data, length); })) {
-    return false;
-  }
-  if (!inflater.complete() || !unfilter(rows.get(), out.picture.header, rowBytes)) return false;
-  out.bytes = std::move(rows);
-  out.rowBytes = rowBytes;
-  return true;
-}
-
 // Inflates the image data one row at a time into two row buffers, undoes
-// each row's filter against the one before and hands it on: a picture
-// drawn straight into its target needs no buffer of its size.
+// each row's filter against the one before and hands it on: no picture is
+// decoded through a buffer of its size.
 class RowInflater {
  public:
   RowInflater(const Header& header, size_t rowBytes) noexcept
@@ -554,6 +449,42 @@ bool opaqueByItsChunks(const Picture& picture) noexcept {
   }
 }
 
+// The image data converted a row at a time straight into a new bitmap's
+// pixels. The bitmap is made at the first IDAT, where the header and the
+// colours are known: a palette and its alphas come before the data.
+NewBitmap decodeToBitmap(const void* chunks, size_t size) noexcept {
+  Picture picture;
+  const Header& h = picture.header;
+  NewBitmap bitmap;
+  std::optional<BitsLock> bits;
+  std::optional<RowInflater> inflater;
+  auto convert = [&](uint32_t y, const unsigned char* samples) {
+    return convertRow(samples, h.width, h, picture.colours, bits->row(y));
+  };
+  auto feed = [&](const unsigned char* data, uint32_t length) {
+    if (!inflater) {
+      size_t rowBytes = 0;
+      Gdiplus::GpBitmap* made = nullptr;
+      if (!rowBytesOf(h, rowBytes) ||
+          GdipCreateBitmapFromScan0(static_cast<int>(h.width), static_cast<int>(h.height), 0, PixelFormat32bppARGB,
+                                    nullptr, &made) != Gdiplus::Ok) {
+        return false;
+      }
+      bitmap.reset(made);
+      bits.emplace(made, static_cast<int>(h.width), static_cast<int>(h.height));
+      if (!bits->locked()) return false;
+      inflater.emplace(h, rowBytes);
+    }
+    return inflater->feed(data, length, convert);
+  };
+  if (!walkChunks(chunks, size, picture, feed) || !inflater || !inflater->complete() || !bits->unlock()) {
+    return nullptr;
+  }
+  const Resolution& r = picture.resolution;
+  if (r.given && GdipBitmapSetResolution(bitmap.get(), r.horizontal, r.vertical) != Gdiplus::Ok) return nullptr;
+  return bitmap;
+}
+
 }  // namespace
 
 bool wellFormedPngChunks(const void* chunks, size_t size) noexcept {
@@ -608,8 +539,7 @@ bool decodeOpaquePngInto(const void* data, size_t size, const PixelRows& target,
 }
 
 Gdiplus::GpBitmap* decodePngChunks(const void* chunks, size_t size) noexcept {
-  Rows rows;
-  return decodeRows(chunks, size, rows) ? makeBitmap(rows).release() : nullptr;
+  return decodeToBitmap(chunks, size).release();
 }
 
 Gdiplus::GpBitmap* decodePng(const void* data, size_t size) noexcept {

@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <zlib.h>
-
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -80,42 +78,19 @@ TEST(SurfaceTest, CopyTakesEveryPixelOfASurfaceOfTheSameSizeOnly) {
 
 using Octets = std::vector<uint8_t>;
 
-void put32(Octets& out, uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(v >> shift));
-}
-
-void putChunk(Octets& out, const char* type, const Octets& data) {
-  put32(out, static_cast<uint32_t>(data.size()));
-  Octets typed(type, type + 4);
-  typed.insert(typed.end(), data.begin(), data.end());
-  out.insert(out.end(), typed.begin(), typed.end());
-  put32(out, static_cast<uint32_t>(crc32(0, typed.data(), static_cast<uInt>(typed.size()))));
-}
-
-// A PNG of `argb` (rows top-down), RGB or, with `alpha`, RGBA.
-Octets pngOf(uint32_t width, uint32_t height, const std::vector<uint32_t>& argb, bool alpha) {
-  Octets out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  Octets header;
-  put32(header, width);
-  put32(header, height);
-  header.insert(header.end(), {8, static_cast<uint8_t>(alpha ? 6 : 2), 0, 0, 0});
-  putChunk(out, "IHDR", header);
-  Octets rows;
-  for (uint32_t y = 0; y < height; ++y) {
-    rows.push_back(0);  // no filter
-    for (uint32_t x = 0; x < width; ++x) {
-      const uint32_t p = argb[y * width + x];
-      rows.insert(rows.end(), {static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(p)});
-      if (alpha) rows.push_back(static_cast<uint8_t>(p >> 24));
-    }
+// PNG bytes of `argb` (rows top-down) as GDI+ writes them: RGB from a 24-bit
+// bitmap, RGBA from a 32-bit one.
+Octets pngOf(int width, int height, const std::vector<uint32_t>& argb, bool alpha) {
+  Gdiplus::GpBitmap* raw = nullptr;
+  EXPECT_EQ(Gdiplus::DllExports::GdipCreateBitmapFromScan0(width, height, 0,
+                                                           alpha ? PixelFormat32bppARGB : PixelFormat24bppRGB,
+                                                           nullptr, &raw),
+            Gdiplus::Ok);
+  const engine::gp::UniqueBitmap bitmap(raw);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) Gdiplus::DllExports::GdipBitmapSetPixel(raw, x, y, argb[y * width + x]);
   }
-  uLongf size = compressBound(static_cast<uLong>(rows.size()));
-  Octets compressed(size);
-  EXPECT_EQ(compress(compressed.data(), &size, rows.data(), static_cast<uLong>(rows.size())), Z_OK);
-  compressed.resize(size);
-  putChunk(out, "IDAT", compressed);
-  putChunk(out, "IEND", {});
-  return out;
+  return paint_support::gdiplusPng(raw);
 }
 
 TEST(SurfaceTest, AnOpaquePngIsDecodedStraightIntoTheSurfaceWhereItGoes) {
@@ -152,7 +127,9 @@ TEST(SurfaceTest, AnOpaquePngIsDecodedStraightIntoTheSurfaceWhereItGoes) {
   // A picture that may hold pixels that are not opaque would need blending:
   // nothing is drawn, and the caller draws it with GDI+.
   ASSERT_TRUE(engine::clearSurface(s.bitmap()));
-  const Octets withAlpha = pngOf(3, 2, colours, true);
+  std::vector<uint32_t> translucent = colours;
+  translucent[5] = 0x80FFFFFF;
+  const Octets withAlpha = pngOf(3, 2, translucent, true);
   EXPECT_FALSE(engine::drawOpaquePng(graphics.get(), withAlpha.data(), withAlpha.size(), 0, 0));
   EXPECT_FALSE(engine::drawOpaquePng(graphics.get(), png.data(), png.size() - 1, 0, 0));
   EXPECT_FALSE(engine::drawOpaquePng(nullptr, png.data(), png.size(), 0, 0));
