@@ -38,7 +38,7 @@
 
 namespace {
 
-constexpr int kStartRuns = 9;
+constexpr int kStartRuns = 12;  // each side goes first, second and last four times
 constexpr int kExtractRuns = 6;  // each side goes first, second and last twice
 constexpr DWORD kFrameTimeoutMs = 30000;
 constexpr DWORD kCloseTimeoutMs = 20000;
@@ -568,11 +568,25 @@ int wmain(int argc, wchar_t** argv) {
   }
 
   // Ours, the floor window and the peer in turn; the first round warms up.
+  // The three take turns at going first: what one leaves behind (its files
+  // on their way to the disk, the display server's work) weighs on each of
+  // the others alike.
   std::vector<double> product, bare, other, productBytes, otherBytes;
   for (int i = 0; i <= kStartRuns; ++i) {
-    const StartFigures p = watchStart(setup, L"Zo_ZizizaVI", WindowKind::Layered, true);
-    const StartFigures f = watchStart(floor, L"TamiloFloorWindow", WindowKind::Layered, false);
-    const StartFigures o = watchStart(peer, L"#32770", WindowKind::Dialog, true);
+    StartFigures p, f, o;
+    for (int side = 0; side < 3; ++side) {
+      switch ((side + i) % 3) {
+        case 0:
+          p = watchStart(setup, L"Zo_ZizizaVI", WindowKind::Layered, true);
+          break;
+        case 1:
+          f = watchStart(floor, L"TamiloFloorWindow", WindowKind::Layered, false);
+          break;
+        default:
+          o = watchStart(peer, L"#32770", WindowKind::Dialog, true);
+          break;
+      }
+    }
     if (p.firstFrameMs < 0) std::fprintf(stderr, "bench: no first frame of the setup in run %d\n", i);
     if (f.firstFrameMs < 0) std::fprintf(stderr, "bench: no first frame of the floor window in run %d\n", i);
     if (o.firstFrameMs < 0) std::fprintf(stderr, "bench: no first page of the peer in run %d\n", i);

@@ -161,10 +161,12 @@ std::string systemFontFace(int which) noexcept {
 }
 
 Gdiplus::GpFont* createDefaultFont() noexcept {
-  for (const std::string& name : {std::string(kSongTi), systemFontFace(2)}) {
-    if (Gdiplus::GpFont* font = createFont(name.c_str(), 12.0f, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel)) {
-      return font;
-    }
+  if (Gdiplus::GpFont* font = createFont(kSongTi, 12.0f, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel)) return font;
+  // The system's face is looked up only when it is needed: finding it makes
+  // a font of its own, which costs every start-up a few milliseconds.
+  const std::string face = systemFontFace(2);
+  if (Gdiplus::GpFont* font = createFont(face.c_str(), 12.0f, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel)) {
+    return font;
   }
   // Without a default font no control draws any text, so when both families
   // are missing, any installed family that can draw Chinese will do.

@@ -19,6 +19,22 @@ namespace {
 
 [[nodiscard]] UINT_PTR transitionTimerId(ControlRef ref) noexcept { return static_cast<UINT_PTR>(ref) + 1; }
 
+// Makes the area about to be painted transparent. An area of whole pixels
+// is written straight into the surface: through the clip, GDI+ clears a
+// pixel at a time, which costs a control's first paint more than drawing it.
+void clearDirtyArea(Control& c, const RectF& area) noexcept {
+  const RECT pixels{static_cast<LONG>(area.X), static_cast<LONG>(area.Y), static_cast<LONG>(area.X + area.Width),
+                    static_cast<LONG>(area.Y + area.Height)};
+  const bool whole = pixels.left == area.X && pixels.top == area.Y && pixels.right == area.X + area.Width &&
+                     pixels.bottom == area.Y + area.Height;
+  if (whole && c.graphics) {
+    // What GDI+ still holds back lands before the clear, not over it.
+    Gdiplus::DllExports::GdipFlush(c.graphics.get(), Gdiplus::FlushIntentionSync);
+    if (fillSurface(c.memBitmap.get(), pixels, 0)) return;
+  }
+  clearGraphics(c.graphics.get(), 0);
+}
+
 void pushDirty(Control& c) noexcept {
   const RectF& d = c.dirty;
   pushControlRect(c.ref, static_cast<int>(d.X) + c.x, static_cast<int>(d.Y) + c.y, static_cast<int>(d.Width),
@@ -158,7 +174,7 @@ int beginPaint(ControlRef ref, PaintContext& context, RectF& rect, bool useRect,
   }
 
   setClipRect(c->graphics, rect, 0 /* replace */);
-  if (context.clear) clearGraphics(c->graphics, 0);
+  if (context.clear) clearDirtyArea(*c, rect);
   return 1;
 }
 

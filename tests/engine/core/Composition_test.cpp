@@ -471,6 +471,34 @@ TEST_F(CompositionTest, APartialRepaintFadesOnlyThatPart) {
   EXPECT_NEAR(blueOf(p), 127, 3);
 }
 
+// The part a repaint names is made transparent before the control draws into
+// it, whole pixels and nothing around them; a part with fractions of pixels is
+// cleared by the clip as well.
+TEST_F(CompositionTest, ARepaintClearsExactlyItsPartOfTheControlsSurface) {
+  constexpr ArgbColor kHalfBlue = 0x800000FF;
+  const struct {
+    engine::RectF part;
+    POINT inside;
+    std::vector<POINT> outside;
+  } cases[] = {
+      {engine::rectFromInts(20, 5, 10, 10), {25, 10}, {{19, 10}, {30, 10}, {25, 4}, {25, 15}, {0, 0}, {39, 29}}},
+      {engine::RectF{20.5f, 5.0f, 10.0f, 10.0f}, {25, 10}, {{19, 10}, {25, 4}, {25, 15}}},
+  };
+  for (const auto& k : cases) {
+    Window window;
+    SolidControl* c = window.make(10, 10, 40, 30, kRed);
+    ASSERT_NE(c->bits, nullptr);
+    c->colour = kHalfBlue;
+    c->redrawRect(k.part);
+    auto surfacePixel = [&](POINT at) { return static_cast<const uint32_t*>(c->bits)[at.y * c->w + at.x]; };
+    const uint32_t p = surfacePixel(k.inside);
+    EXPECT_EQ(alphaOf(p), 0x80) << "drawn over a cleared part, not over the red";
+    EXPECT_EQ(redOf(p), 0);
+    EXPECT_NEAR(blueOf(p), 0x80, 1);
+    for (const POINT& at : k.outside) EXPECT_EQ(surfacePixel(at), kRed) << at.x << "," << at.y;
+  }
+}
+
 TEST_F(CompositionTest, ANonLayeredWindowInvalidatesExactlyTheChangedRectangle) {
   Window window(-1);
   HWND hwnd = window.test.hwnd;
