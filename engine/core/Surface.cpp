@@ -147,6 +147,19 @@ void GraphicsDeleter::operator()(Gdiplus::GpGraphics* graphics) const noexcept {
   if (graphics) Gdiplus::DllExports::GdipDeleteGraphics(graphics);
 }
 
+gp::UniqueBitmap bitmapOverSurface(HBITMAP bitmap) noexcept {
+  const Pixels p = pixelsOf(bitmap);
+  if (!p.bits) return nullptr;
+  // What GDI still holds back for these pixels lands before what is drawn here.
+  GdiFlush();
+  Gdiplus::GpBitmap* over = nullptr;
+  if (Gdiplus::DllExports::GdipCreateBitmapFromScan0(p.width, p.height, p.width * 4, PixelFormat32bppPARGB,
+                                                     reinterpret_cast<BYTE*>(p.bits), &over) != Gdiplus::Ok) {
+    return nullptr;
+  }
+  return gp::UniqueBitmap(over);
+}
+
 GraphicsPtr makeGraphics(HDC dc) noexcept {
   Gdiplus::GpGraphics* graphics = nullptr;
   if (!dc || Gdiplus::DllExports::GdipCreateFromHDC(dc, &graphics) != Gdiplus::Ok) return nullptr;

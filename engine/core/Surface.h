@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "engine/core/EngineGlobals.h"
+#include "engine/services/GdiplusHandles.h"
 #include "engine/services/OwnedHandle.h"
 
 namespace Gdiplus {
@@ -93,6 +94,14 @@ using OwnedGraphics = Owned<Gdiplus::GpGraphics*, GraphicsDeleter>;
 // section, a DC mapped other than pixel for pixel or clipped to more than
 // one rectangle: the caller draws it with GDI+ instead.
 [[nodiscard]] bool drawOpaquePng(Gdiplus::GpGraphics* graphics, const void* png, size_t size, int x, int y) noexcept;
+
+// A premultiplied GDI+ bitmap over the pixels of a surface made by
+// Surface::make (rows top-down): what is drawn on its graphics goes straight
+// into the surface. Through the surface's DC, GDI+ draws each picture into
+// a scratch bitmap of its own and blends that in, which costs a picture
+// drawn scaled several times over. Null when the bitmap is not a 32-bit
+// DIB section. It must go before the surface does.
+[[nodiscard]] gp::UniqueBitmap bitmapOverSurface(HBITMAP bitmap) noexcept;
 
 // A Graphics on `dc`; null when GDI+ refuses (for example when it is not started).
 [[nodiscard]] GraphicsPtr makeGraphics(HDC dc) noexcept;

@@ -285,7 +285,17 @@ void HostWindow::drawFrame(HBITMAP bitmap, GpGraphics* g) noexcept {
                                       static_cast<int>(pictureArea.Height));
     if (!crop) return;
     if (!clipOutside) {
-      drawShadowGrid(g, crop.get(), width, height, grid, shape.get());
+      // Unclipped, the cells go straight into the buffer's pixels: each one
+      // is a picture drawn scaled, which GDI+ would otherwise blend through
+      // a scratch bitmap of its own.
+      Gdiplus::DllExports::GdipFlush(g, Gdiplus::FlushIntentionSync);
+      const gp::UniqueBitmap pixels = bitmapOverSurface(bitmap);
+      const gp::UniqueGraphics direct = gp::graphicsOf(pixels.get());
+      if (direct) {
+        Gdiplus::DllExports::GdipSetCompositingQuality(direct.get(), Gdiplus::CompositingQualityHighSpeed);
+        Gdiplus::DllExports::GdipSetSmoothingMode(direct.get(), Gdiplus::SmoothingModeNone);
+      }
+      drawShadowGrid(direct ? direct.get() : g, crop.get(), width, height, grid, shape.get());
       return;
     }
     GpRegion* rawOutside = nullptr;
