@@ -267,6 +267,9 @@ void Edit::paint(uint32_t stateBits) noexcept {
       BitBlt(memDC, part.left, part.top, pw, ph, textDC, part.left, part.top, SRCCOPY);
       // GDI text leaves the alpha of the pixels it touched at 0.
       BitBlt(memDC, part.left, part.top, pw, ph, alphaSurface.dc(), part.left, part.top, SRCPAINT);
+      // GDI+ draws the border straight into the surface's pixels, past the
+      // DC: the copies GDI may still hold back land first.
+      GdiFlush();
     }
   }
   if (borderStyleValue != BorderStyle::None) drawBorder(graphics, context.whole, borderStyleValue);

@@ -184,17 +184,27 @@ void Control::attachToParent(ControlRef hostRef, int type, int width, int height
 
 void Control::makeSurface(int width, int height, int textRenderingHint) noexcept {
   graphics.reset();
+  surfacePixels.reset();
   releaseSurface(memDC, memBitmap);
   bits = nullptr;
   Surface surface = Surface::make(width, height);
   if (!surface) return;
-  GraphicsPtr g = makeGraphics(surface.dc());
+  // GDI+ draws straight into the surface's pixels, through a bitmap over
+  // them: through the surface's DC it would draw every picture and text
+  // into a scratch bitmap of its own and blend that in. GDI keeps the DC.
+  gp::UniqueBitmap pixels = bitmapOverSurface(surface.bitmap());
+  GraphicsPtr g = makeGraphics(pixels.get());
+  if (!g) {
+    pixels.reset();
+    g = makeGraphics(surface.dc());
+  }
   if (g) {
     gdip::GdipSetSmoothingMode(g.get(), static_cast<Gdiplus::SmoothingMode>(1));
     gdip::GdipSetTextRenderingHint(g.get(), static_cast<Gdiplus::TextRenderingHint>(textRenderingHint));
   }
   bits = surface.bits();
   surface.release(memDC, memBitmap);
+  surfacePixels = std::move(pixels);
   graphics.reset(g.release());
 }
 
@@ -270,8 +280,9 @@ void Control::releaseResources() noexcept {
   releaseCursors(cursor, pressCursorHandle);
   releaseSurface(snapshotDC, snapshotBitmap);
   fontHandle.reset();
-  // The Graphics before the surface it draws on.
+  // The Graphics before the bitmap and the surface it draws on.
   graphics.reset();
+  surfacePixels.reset();
   releaseSurface(memDC, memBitmap);
   bits = nullptr;
   titleText.reset();
@@ -294,5 +305,6 @@ static_assert(sizeof(ControlFont) == sizeof(void*));
 static_assert(sizeof(OwnedGraphics) == sizeof(void*));
 static_assert(sizeof(OwnedDc) == sizeof(HDC) && sizeof(OwnedHbitmap) == sizeof(HBITMAP));
 static_assert(sizeof(EventTable) == sizeof(void*));
+static_assert(sizeof(gp::UniqueBitmap) == sizeof(void*));
 
 }  // namespace engine

@@ -197,6 +197,9 @@ struct Control {
   // 1 while a paint was put off because no part of the control was in view;
   // the control is drawn whole when it is next composed (Paint.h).
   int paintDeferred = 0;
+  // A GDI+ bitmap over memBitmap's pixels, which `graphics` draws on when
+  // it could be made (Control::makeSurface); it goes before the surface.
+  gp::UniqueBitmap surfacePixels;
 
   // ---- Looking objects up ----
 
