@@ -122,6 +122,7 @@ if [ "$steps" != "--page-only" ]; then
   layers+=':AccessibleFacts*:AccessibleObject*:KeyButtons*:AccessibleList*:AccessibleCombo*'
   layers+=':PngDecode*:LoadImageFromBytes*:SurfaceTest*:CompositionTest.AWindowThatPutsPaintsOff*'
   layers+=':Gunzip*:PackedMemoryModule*:WindowFrame.AWindowThatPutsPaintsOff*'
+  layers+=':CompositionTest.ARepaintClears*:WindowFrame.ContentIsTheBackgroundColourAndTheShadow*'
   layers+='-MemoryModule.RandomlyDamagedImagesNeverFault:Theme.RandomMutationsNeverCrash'
   layers+=':Theme.DamagedPackagesAreRefused:WindowDescription.MutatedDescriptionsNeverCrash'
   layers+=':PngDecode.RandomlyDamagedFilesNeverFault:PngDecode.RandomImageDataDecodesAsGdiplusDecodesIt'
