@@ -3,7 +3,10 @@
 #include <objidl.h>  // gdiplus.h needs it under WIN32_LEAN_AND_MEAN
 #include <gdiplus.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <iterator>
 
 #include "engine/core/Composition.h"
 #include "engine/core/Control.h"
@@ -23,10 +26,20 @@ namespace {
 // is written straight into the surface: through the clip, GDI+ clears a
 // pixel at a time, which costs a control's first paint more than drawing it.
 void clearDirtyArea(Control& c, const RectF& area) noexcept {
-  const RECT pixels{static_cast<LONG>(area.X), static_cast<LONG>(area.Y), static_cast<LONG>(area.X + area.Width),
-                    static_cast<LONG>(area.Y + area.Height)};
-  const bool whole = pixels.left == area.X && pixels.top == area.Y && pixels.right == area.X + area.Width &&
-                     pixels.bottom == area.Y + area.Height;
+  // Only the part on the surface counts; a caller's rectangle may reach far
+  // beyond it, or be no number at all.
+  const float edges[4] = {area.X, area.Y, area.X + area.Width, area.Y + area.Height};
+  const bool finite = std::all_of(std::begin(edges), std::end(edges), [](float v) { return std::isfinite(v); });
+  const SIZE size = surfaceSize(c.memBitmap.get());
+  const auto onSurface = [](float v, LONG extent) { return std::clamp(v, 0.0f, static_cast<float>(extent)); };
+  const float left = finite ? onSurface(edges[0], size.cx) : 0.0f;
+  const float top = finite ? onSurface(edges[1], size.cy) : 0.0f;
+  const float right = finite ? onSurface(edges[2], size.cx) : 0.0f;
+  const float bottom = finite ? onSurface(edges[3], size.cy) : 0.0f;
+  const RECT pixels{static_cast<LONG>(left), static_cast<LONG>(top), static_cast<LONG>(right),
+                    static_cast<LONG>(bottom)};
+  const bool whole = finite && pixels.left == left && pixels.top == top && pixels.right == right &&
+                     pixels.bottom == bottom;
   if (whole && c.graphics) {
     // What GDI+ still holds back lands before the clear, not over it.
     Gdiplus::DllExports::GdipFlush(c.graphics.get(), Gdiplus::FlushIntentionSync);

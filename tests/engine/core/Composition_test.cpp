@@ -473,16 +473,18 @@ TEST_F(CompositionTest, APartialRepaintFadesOnlyThatPart) {
 
 // The part a repaint names is made transparent before the control draws into
 // it, whole pixels and nothing around them; a part with fractions of pixels is
-// cleared by the clip as well.
+// cleared by the clip as well, and one reaching past the surface clears it all.
 TEST_F(CompositionTest, ARepaintClearsExactlyItsPartOfTheControlsSurface) {
   constexpr ArgbColor kHalfBlue = 0x800000FF;
   const struct {
     engine::RectF part;
-    POINT inside;
+    std::vector<POINT> inside;
     std::vector<POINT> outside;
   } cases[] = {
-      {engine::rectFromInts(20, 5, 10, 10), {25, 10}, {{19, 10}, {30, 10}, {25, 4}, {25, 15}, {0, 0}, {39, 29}}},
-      {engine::RectF{20.5f, 5.0f, 10.0f, 10.0f}, {25, 10}, {{19, 10}, {25, 4}, {25, 15}}},
+      {engine::rectFromInts(20, 5, 10, 10), {{25, 10}, {20, 5}, {29, 14}},
+       {{19, 10}, {30, 10}, {25, 4}, {25, 15}, {0, 0}, {39, 29}}},
+      {engine::RectF{20.5f, 5.0f, 10.0f, 10.0f}, {{25, 10}}, {{19, 10}, {25, 4}, {25, 15}}},
+      {engine::rectFromInts(-100, -100, 100000, 100000), {{0, 0}, {39, 29}, {25, 10}}, {}},
   };
   for (const auto& k : cases) {
     Window window;
@@ -491,10 +493,12 @@ TEST_F(CompositionTest, ARepaintClearsExactlyItsPartOfTheControlsSurface) {
     c->colour = kHalfBlue;
     c->redrawRect(k.part);
     auto surfacePixel = [&](POINT at) { return static_cast<const uint32_t*>(c->bits)[at.y * c->w + at.x]; };
-    const uint32_t p = surfacePixel(k.inside);
-    EXPECT_EQ(alphaOf(p), 0x80) << "drawn over a cleared part, not over the red";
-    EXPECT_EQ(redOf(p), 0);
-    EXPECT_NEAR(blueOf(p), 0x80, 1);
+    for (const POINT& at : k.inside) {
+      const uint32_t p = surfacePixel(at);
+      EXPECT_EQ(alphaOf(p), 0x80) << "drawn over a cleared part, not over the red, at " << at.x << "," << at.y;
+      EXPECT_EQ(redOf(p), 0);
+      EXPECT_NEAR(blueOf(p), 0x80, 1);
+    }
     for (const POINT& at : k.outside) EXPECT_EQ(surfacePixel(at), kRed) << at.x << "," << at.y;
   }
 }
