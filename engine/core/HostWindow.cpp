@@ -17,6 +17,7 @@
 #include "engine/core/Messages.h"
 #include "engine/core/PopupMenu.h"
 #include "engine/core/Surface.h"
+#include "engine/core/WindowFrame.h"
 #include "engine/core/SysButton.h"
 #include "engine/services/CallRoutine.h"
 #include "engine/services/Drawing.h"
@@ -53,10 +54,7 @@ bool nearlyEqual(double a, double b) noexcept { return std::fabs(a - b) < 1e-7; 
 // the window's frame and composition expects.
 GraphicsPtr bufferGraphics(HDC dc) noexcept {
   GraphicsPtr g = makeGraphics(dc);
-  if (g) {
-    gdip::GdipSetCompositingQuality(g.get(), static_cast<Gdiplus::CompositingQuality>(1));
-    gdip::GdipSetSmoothingMode(g.get(), static_cast<Gdiplus::SmoothingMode>(3));
-  }
+  if (g) setUpFrameGraphics(g.get());
   return g;
 }
 

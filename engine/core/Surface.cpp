@@ -166,12 +166,6 @@ GraphicsPtr makeGraphics(HDC dc) noexcept {
   return GraphicsPtr(graphics);
 }
 
-GraphicsPtr makeGraphics(Gdiplus::GpImage* image) noexcept {
-  Gdiplus::GpGraphics* graphics = nullptr;
-  if (!image || Gdiplus::DllExports::GdipGetImageGraphicsContext(image, &graphics) != Gdiplus::Ok) return nullptr;
-  return GraphicsPtr(graphics);
-}
-
 void deleteGraphics(Gdiplus::GpGraphics*& graphics) noexcept {
   GraphicsPtr owned(std::exchange(graphics, nullptr));
 }

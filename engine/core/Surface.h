@@ -105,8 +105,6 @@ using OwnedGraphics = Owned<Gdiplus::GpGraphics*, GraphicsDeleter>;
 
 // A Graphics on `dc`; null when GDI+ refuses (for example when it is not started).
 [[nodiscard]] GraphicsPtr makeGraphics(HDC dc) noexcept;
-// A Graphics on a GDI+ image (such as bitmapOverSurface's); null when GDI+ refuses.
-[[nodiscard]] GraphicsPtr makeGraphics(Gdiplus::GpImage* image) noexcept;
 void deleteGraphics(Gdiplus::GpGraphics*& graphics) noexcept;
 
 }  // namespace engine

@@ -154,6 +154,11 @@ class DcClipGuard {
 
 }  // namespace
 
+void setUpFrameGraphics(GpGraphics* graphics) noexcept {
+  Gdiplus::DllExports::GdipSetCompositingQuality(graphics, Gdiplus::CompositingQualityHighSpeed);
+  Gdiplus::DllExports::GdipSetSmoothingMode(graphics, Gdiplus::SmoothingModeNone);
+}
+
 const char* frameElementOf(HWND window) noexcept {
   return window && GetParent(window) ? kChildFrameElement : kHostFrameElement;
 }
@@ -291,10 +296,7 @@ void HostWindow::drawFrame(HBITMAP bitmap, GpGraphics* g) noexcept {
       Gdiplus::DllExports::GdipFlush(g, Gdiplus::FlushIntentionSync);
       const gp::UniqueBitmap pixels = bitmapOverSurface(bitmap);
       const gp::UniqueGraphics direct = gp::graphicsOf(pixels.get());
-      if (direct) {
-        Gdiplus::DllExports::GdipSetCompositingQuality(direct.get(), Gdiplus::CompositingQualityHighSpeed);
-        Gdiplus::DllExports::GdipSetSmoothingMode(direct.get(), Gdiplus::SmoothingModeNone);
-      }
+      if (direct) setUpFrameGraphics(direct.get());
       drawShadowGrid(direct ? direct.get() : g, crop.get(), width, height, grid, shape.get());
       return;
     }

@@ -9,6 +9,10 @@
 #include <cstdint>
 #include <vector>
 
+namespace Gdiplus {
+class GpGraphics;
+}  // namespace Gdiplus
+
 namespace engine {
 
 inline constexpr char kHostFrameElement[] = "SysShadow.HostWnd";
@@ -16,6 +20,10 @@ inline constexpr char kChildFrameElement[] = "SysShadow.SubWnd";
 
 // The frame element of a window: the child element when GetParent finds a window.
 [[nodiscard]] const char* frameElementOf(HWND window) noexcept;
+
+// Sets up a Graphics on one of a window's buffers as every drawing of the
+// window's frame and composition expects.
+void setUpFrameGraphics(Gdiplus::GpGraphics* graphics) noexcept;
 
 // A list of ArgbColor values written as decimal integers separated by ","
 // (signed values are taken as their 32-bit pattern). Pieces that hold no
