@@ -27,6 +27,7 @@
 #include "engine/core/EngineGlobals.h"
 #include "engine/services/MemoryModule.h"
 #include "engine/services/OwnedHandle.h"
+#include "engine/services/ShellLibrary.h"
 #include "payload/client/InstallManifest.h"
 #include "setup/Payload.h"
 #include "setup/SetupState.h"
@@ -105,7 +106,8 @@ void defaultPause(DWORD milliseconds) noexcept { Sleep(milliseconds); }
 
 std::string folderOf(int csidl) noexcept {
   wchar_t path[MAX_PATH] = {};
-  if (FAILED(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path))) return {};
+  static const auto folderPath = engine::shellFunction<decltype(&SHGetFolderPathW)>("SHGetFolderPathW");
+  if (!folderPath || FAILED(folderPath(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path))) return {};
   return toAnsi(path);
 }
 
@@ -949,7 +951,8 @@ void runProgram(const std::string& file, const std::string& parameters, int show
   const std::wstring wideFile = toWide(file), wideParameters = toWide(parameters);
   auto asDesktopUser = installHooks().startAsDesktopUser ? installHooks().startAsDesktopUser : &startAsDesktopUser;
   if (asDesktopUser(wideFile, wideParameters, show)) return;
-  ShellExecuteW(nullptr, L"open", wideFile.c_str(), wideParameters.c_str(), L"", show);
+  static const auto execute = engine::shellFunction<decltype(&ShellExecuteW)>("ShellExecuteW");
+  if (execute) execute(nullptr, L"open", wideFile.c_str(), wideParameters.c_str(), L"", show);
 }
 
 bool startAsDesktopUser(const std::wstring& file, const std::wstring& parameters, int show) noexcept {

@@ -13,6 +13,7 @@
 #include "engine/core/PopupMenu.h"
 #include "engine/services/MemoryModule.h"
 #include "engine/services/PackedModule.h"
+#include "engine/services/ShellLibrary.h"
 #include "resources/ResourceIds.h"
 #include "setup/InstallJob.h"
 #include "setup/Payload.h"
@@ -90,11 +91,24 @@ void writePayloadOnce() noexcept {
   writePayload();
 }
 
-// What the first frame does not need: the payload on disk and the pages
-// that are out of view. Done once the opening effect has played, or before
-// the wizard acts on anything the user does, whichever comes first.
+// The folders the custom page proposes. Only that page shows them and only
+// an install uses them, and finding them maps the shell library.
+void findDefaultFolders() noexcept {
+  SetupState& s = state();
+  listDriveLetters(s.driveLetters);
+  const DefaultFolders folders = defaultFolders(clientInstalled(), s.driveLetters);
+  s.installDir = folders.installDir;
+  s.gameDir = folders.gameDir;
+}
+
+// What the first frame does not need: the payload on disk, the default
+// folders and the pages that are out of view. Done once the opening effect
+// has played, or before the wizard acts on anything the user does,
+// whichever comes first.
 void finishStartUp() noexcept {
   writePayloadOnce();
+  if (!state().otherPagesPending) return;
+  findDefaultFolders();
   buildOtherPages();
 }
 
@@ -209,7 +223,9 @@ std::optional<std::string> storableFolder(const std::wstring& folder) noexcept {
 
 std::string programFilesFolder() noexcept {
   wchar_t path[MAX_PATH] = {};
-  if (SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_PROGRAM_FILESX86, nullptr, SHGFP_TYPE_CURRENT, path)) && path[0]) {
+  static const auto folderPath = engine::shellFunction<decltype(&SHGetFolderPathW)>("SHGetFolderPathW");
+  if (folderPath && SUCCEEDED(folderPath(nullptr, CSIDL_PROGRAM_FILESX86, nullptr, SHGFP_TYPE_CURRENT, path)) &&
+      path[0]) {
     if (std::optional<std::string> stored = storableFolder(path); stored && !stored->empty()) return *stored;
   }
   return kFixedProgramFiles;
@@ -305,11 +321,6 @@ int setupExitCode() noexcept { return state().installSucceeded.load() ? kExitIns
 int startSetup() noexcept {
   SetupState& s = state();
   if (!claimSingleSetup()) return kExitNotInstalled;
-  listDriveLetters(s.driveLetters);
-  const DefaultFolders folders = defaultFolders(clientInstalled(), s.driveLetters);
-  s.installDir = folders.installDir;
-  s.gameDir = folders.gameDir;
-
   void* helperModule = loadHelperLibrary();
 
   engine::installControlClasses();

@@ -19,6 +19,7 @@
 #include "engine/core/Messages.h"
 #include "engine/services/Animation.h"
 #include "engine/services/Drawing.h"
+#include "engine/services/ShellLibrary.h"
 #include "resources/ResourceIds.h"
 #include "setup/InstallJob.h"
 #include "setup/Payload.h"
@@ -428,10 +429,13 @@ std::wstring chooseFolder(const char* title, const char* initialSelection) noexc
   info.ulFlags = BIF_NEWDIALOGSTYLE | BIF_BROWSEINCLUDEFILES;
   info.lpfn = &selectInitialFolder;
   info.lParam = reinterpret_cast<LPARAM>(initial.c_str());
-  PIDLIST_ABSOLUTE chosen = SHBrowseForFolderW(&info);
+  static const auto browseForFolder = engine::shellFunction<decltype(&SHBrowseForFolderW)>("SHBrowseForFolderW");
+  static const auto pathOf = engine::shellFunction<decltype(&SHGetPathFromIDListW)>("SHGetPathFromIDListW");
+  if (!browseForFolder || !pathOf) return {};
+  PIDLIST_ABSOLUTE chosen = browseForFolder(&info);
   if (!chosen) return {};
   wchar_t path[MAX_PATH] = {};  // what the call may write
-  const bool found = SHGetPathFromIDListW(chosen, path) != FALSE;
+  const bool found = pathOf(chosen, path) != FALSE;
   CoTaskMemFree(chosen);  // the shell hands the list to us
   return found ? trimmed(path) : std::wstring();
 }

@@ -14,6 +14,7 @@
 #include "engine/core/Messages.h"
 #include "engine/services/Drawing.h"
 #include "engine/services/Fonts.h"
+#include "engine/services/ShellLibrary.h"
 #include "engine/services/TextConvert.h"
 
 namespace engine {
@@ -46,7 +47,8 @@ GpStringFormat* makeLabelFormat(int alignment, int trimming) noexcept {
 }
 
 void openWithShell(const char* target) noexcept {
-  ShellExecuteA(nullptr, nullptr, target, nullptr, "", SW_SHOWNORMAL);
+  static const auto execute = shellFunction<decltype(&ShellExecuteA)>("ShellExecuteA");
+  if (execute) execute(nullptr, nullptr, target, nullptr, "", SW_SHOWNORMAL);
 }
 
 LinkOpener& currentOpener() noexcept {

@@ -11,6 +11,7 @@
 #include "engine/core/EngineGlobals.h"
 #include "engine/core/HostWindow.h"
 #include "engine/core/Messages.h"
+#include "engine/services/ShellLibrary.h"
 #include "engine/services/TextConvert.h"
 
 namespace engine {
@@ -18,6 +19,12 @@ namespace engine {
 namespace {
 
 constexpr UINT kTrayIconId = 1;
+
+// The shell's call for the notification area; FALSE when it is not there.
+BOOL notifyIcon(DWORD action, NOTIFYICONDATAW* data) noexcept {
+  static const auto call = shellFunction<decltype(&Shell_NotifyIconW)>("Shell_NotifyIconW");
+  return call ? call(action, data) : FALSE;
+}
 
 // The tip kept as the window's record has it: 128 bytes, at most 63 UTF-16
 // characters and a terminating 0, whatever the platform's record could hold.
@@ -89,16 +96,16 @@ int HostWindow::setTrayIconWide(std::optional<HICON> icon, std::optional<Bytes> 
     trayData->uCallbackMessage = XM_TRAYNOTIFY;
     trayData->hIcon = chosen;
     fillTip(*trayData, tipBytes);
-    return Shell_NotifyIconW(NIM_ADD, trayData.get()) ? 1 : 0;
+    return notifyIcon(NIM_ADD, trayData.get()) ? 1 : 0;
   }
   trayData->hIcon = chosen;
   fillTip(*trayData, tipBytes);
-  return Shell_NotifyIconW(NIM_MODIFY, trayData.get()) ? 1 : 0;
+  return notifyIcon(NIM_MODIFY, trayData.get()) ? 1 : 0;
 }
 
 void HostWindow::removeTrayIcon() noexcept {
   if (!trayData) return;
-  Shell_NotifyIconW(NIM_DELETE, trayData.get());
+  notifyIcon(NIM_DELETE, trayData.get());
   trayData.reset();
 }
 

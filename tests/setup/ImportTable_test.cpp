@@ -159,4 +159,19 @@ TEST(ImportTable, ShippedImagesImportOnlyKnownDlls) {
   }
 }
 
+// The shell library is known but heavy to map: the setup binds its few
+// functions when first called, so that it is not mapped before the wizard's
+// first frame. Only the setup programs are held to this.
+TEST(ImportTable, TheSetupLeavesTheShellLibraryToItsFirstCall) {
+  for (const wchar_t* arch : {L"x64", L"x86"}) {
+    const std::vector<Shipped> shipped = shippedFor(arch);
+    if (shipped.empty()) continue;
+    const Shipped& setup = shipped.front();
+    SCOPED_TRACE(narrow(setup.what));
+    const ImportNames names = importsOf(setup.bytes);
+    ASSERT_TRUE(names.ok);
+    for (const std::string& dll : names.imported) EXPECT_NE(lower(dll), "shell32.dll");
+  }
+}
+
 }  // namespace
