@@ -591,6 +591,8 @@ int wmain(int argc, wchar_t** argv) {
     if (f.firstFrameMs < 0) std::fprintf(stderr, "bench: no first frame of the floor window in run %d\n", i);
     if (o.firstFrameMs < 0) std::fprintf(stderr, "bench: no first page of the peer in run %d\n", i);
     if (i == 0) continue;
+    std::fprintf(stderr, "bench: round %d first frames: ours %.1f floor %.1f peer %.1f ms\n", i, p.firstFrameMs,
+                 f.firstFrameMs, o.firstFrameMs);
     if (p.firstFrameMs >= 0) product.push_back(p.firstFrameMs);
     if (f.firstFrameMs >= 0) bare.push_back(f.firstFrameMs);
     if (o.firstFrameMs >= 0) other.push_back(o.firstFrameMs);

@@ -337,6 +337,9 @@ int startSetup() noexcept {
   window.size = SIZE{716, 500};
   window.sizeBox = false;
   window.showInTaskbar = true;
+  // Layered from the start, as the attach makes it anyway: a window made
+  // layered afterwards costs the first frame some milliseconds more.
+  window.exStyle = WS_EX_LAYERED;
   s.hostWindowHandle = engine::createHostWindow(window);
 
   if (s.hostWindow) {
@@ -355,6 +358,9 @@ int startSetup() noexcept {
     s.hostWindow->showWindowAnimated(kWindowEffect, std::size(kWindowEffect));
     if (IsWindow(s.hostWindowHandle)) finishStartUp();
   } else {
+    // Without the engine nothing would ever fill a layered window in.
+    SetWindowLongPtrW(s.hostWindowHandle, GWL_EXSTYLE,
+                      GetWindowLongPtrW(s.hostWindowHandle, GWL_EXSTYLE) & ~static_cast<LONG_PTR>(WS_EX_LAYERED));
     ShowWindow(s.hostWindowHandle, SW_SHOWNORMAL);
   }
   runModalLoop(s.hostWindowHandle);
