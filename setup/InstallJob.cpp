@@ -104,12 +104,7 @@ int defaultMessageBox(HWND owner, const char* text, const char* title, UINT type
 void defaultEndProcess(UINT exitCode) noexcept { ExitProcess(exitCode); }
 void defaultPause(DWORD milliseconds) noexcept { Sleep(milliseconds); }
 
-std::string folderOf(int csidl) noexcept {
-  wchar_t path[MAX_PATH] = {};
-  static const auto folderPath = engine::shellFunction<decltype(&SHGetFolderPathW)>("SHGetFolderPathW");
-  if (!folderPath || FAILED(folderPath(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path))) return {};
-  return toAnsi(path);
-}
+std::string folderOf(int csidl) noexcept { return toAnsi(shellFolder(csidl)); }
 
 bool fileExists(const std::string& path) noexcept {
   const DWORD a = GetFileAttributesW(toWide(path).c_str());

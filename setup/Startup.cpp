@@ -221,11 +221,15 @@ std::optional<std::string> storableFolder(const std::wstring& folder) noexcept {
   return stored;
 }
 
-std::string programFilesFolder() noexcept {
-  wchar_t path[MAX_PATH] = {};
+std::wstring shellFolder(int csidl) noexcept {
   static const auto folderPath = engine::shellFunction<decltype(&SHGetFolderPathW)>("SHGetFolderPathW");
-  if (folderPath && SUCCEEDED(folderPath(nullptr, CSIDL_PROGRAM_FILESX86, nullptr, SHGFP_TYPE_CURRENT, path)) &&
-      path[0]) {
+  wchar_t path[MAX_PATH] = {};
+  if (!folderPath || FAILED(folderPath(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path))) return {};
+  return path;
+}
+
+std::string programFilesFolder() noexcept {
+  if (const std::wstring path = shellFolder(CSIDL_PROGRAM_FILESX86); !path.empty()) {
     if (std::optional<std::string> stored = storableFolder(path); stored && !stored->empty()) return *stored;
   }
   return kFixedProgramFiles;

@@ -38,6 +38,10 @@ inline constexpr char kMachineIconKey[] = "Software\\Classes\\tamilo\\DefaultIco
 [[nodiscard]] std::string readIni(const std::string& file, const std::string& section,
                                   const std::string& key) noexcept;
 
+// The shell's folder `csidl` (CSIDL_PROGRAMS, ...) as it is now; empty when
+// the shell gives none.
+[[nodiscard]] std::wstring shellFolder(int csidl) noexcept;
+
 // The system's folder for 32-bit programs, stored as storableFolder does;
 // "C:\Program Files (x86)" only when the system gives none that can be stored.
 [[nodiscard]] std::string programFilesFolder() noexcept;

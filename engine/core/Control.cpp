@@ -193,7 +193,7 @@ void Control::makeSurface(int width, int height, int textRenderingHint) noexcept
   // them: through the surface's DC it would draw every picture and text
   // into a scratch bitmap of its own and blend that in. GDI keeps the DC.
   gp::UniqueBitmap pixels = bitmapOverSurface(surface.bitmap());
-  GraphicsPtr g(gp::graphicsOf(pixels.get()).release());
+  GraphicsPtr g = gp::graphicsOf(pixels.get());
   if (!g) {
     pixels.reset();
     g = makeGraphics(surface.dc());

@@ -143,10 +143,6 @@ void releaseSurface(OwnedDc& dc, OwnedHbitmap& bitmap) noexcept {
   bitmap.reset();
 }
 
-void GraphicsDeleter::operator()(Gdiplus::GpGraphics* graphics) const noexcept {
-  if (graphics) Gdiplus::DllExports::GdipDeleteGraphics(graphics);
-}
-
 gp::UniqueBitmap bitmapOverSurface(HBITMAP bitmap) noexcept {
   const Pixels p = pixelsOf(bitmap);
   if (!p.bits) return nullptr;

@@ -77,10 +77,8 @@ bool copySurface(HBITMAP from, HBITMAP to) noexcept;
 void releaseSurface(HDC& dc, HBITMAP& bitmap) noexcept;
 void releaseSurface(OwnedDc& dc, OwnedHbitmap& bitmap) noexcept;
 
-struct GraphicsDeleter {
-  void operator()(Gdiplus::GpGraphics* graphics) const noexcept;
-};
-using GraphicsPtr = std::unique_ptr<Gdiplus::GpGraphics, GraphicsDeleter>;
+using GraphicsDeleter = gp::GraphicsDeleter;
+using GraphicsPtr = gp::UniqueGraphics;
 using OwnedGraphics = Owned<Gdiplus::GpGraphics*, GraphicsDeleter>;
 
 // Decodes a PNG whose pixels are all opaque by its chunks (decodeOpaquePngInto)
