@@ -344,6 +344,8 @@ int startSetup() noexcept {
   // Layered from the start, as the attach makes it anyway: a window made
   // layered afterwards costs the first frame some milliseconds more.
   window.exStyle = WS_EX_LAYERED;
+  // Its icons come with the first messages it handles, after its first frame.
+  window.iconsWhenShown = true;
   s.hostWindowHandle = engine::createHostWindow(window);
 
   if (s.hostWindow) {

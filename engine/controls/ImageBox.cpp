@@ -217,7 +217,7 @@ void ImageBox::paint() noexcept {
   const RectF client = rectFromInts(0, 0, w, h);
   if (!table.drawBackground || !table.drawBackground(ref, context, backColorValue)) {
     setClipRect(graphics, context.rect, 0);
-    clearGraphics(graphics, backColorValue);
+    clearSurfaceArea(*this, context.rect, backColorValue);
   }
   RectF pictureRect = client;
   if (table.adjustPictureRect) table.adjustPictureRect(ref, &pictureRect, 1);

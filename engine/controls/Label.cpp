@@ -190,6 +190,11 @@ ArgbColor Label::effectiveTextColor() const noexcept {
 }
 
 void Label::paint() noexcept {
+  const wchar_t* caption = controls::wideOf(textBytes);
+  // A label that shows nothing, and never showed anything, needs no surface:
+  // making and clearing one would only blend nothing (an untitled window's
+  // title, say). Its first text gets one.
+  if (!*caption && borderStyleValue == 0 && gradientModeValue == -1 && surfaceStillDeferred()) return;
   PaintContext context;
   RectF area;
   if (!beginPaint(ref, context, area, false)) return;
@@ -199,7 +204,6 @@ void Label::paint() noexcept {
     fillGradientRect(graphics, client, backColorFromValue, backColorToValue, gradientModeValue);
   }
 
-  const wchar_t* caption = controls::wideOf(textBytes);
   if (*caption) {
     const RectF textRect = offsetRect(client, 2, 2, -4, -4);
     setClipRect(graphics, textRect, 1 /* intersect */);

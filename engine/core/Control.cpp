@@ -209,10 +209,13 @@ void Control::makeSurface(int width, int height, int textRenderingHint) noexcept
 }
 
 void Control::makeDeferredSurface() noexcept {
-  if (typeNumber == kPageType || (w <= 1 && h <= 1)) return;
-  const SIZE size = surfaceSize(memBitmap);
-  if (size.cx != 1 || size.cy != 1) return;
+  if (typeNumber == kPageType || (w <= 1 && h <= 1) || !surfaceStillDeferred()) return;
   makeSurface(w, h, currentTextRenderingHint(graphics));
+}
+
+bool Control::surfaceStillDeferred() const noexcept {
+  const SIZE size = surfaceSize(memBitmap);
+  return size.cx == 1 && size.cy == 1;
 }
 
 // ---- Destruction ----

@@ -312,6 +312,9 @@ struct Control {
   // A control made out of view has a 1 x 1 surface until it is first drawn:
   // this gives it the surface of its size (nothing for any other control).
   void makeDeferredSurface() noexcept;
+  // True while the control still has the 1 x 1 surface it was made with:
+  // nothing of it has been drawn yet.
+  [[nodiscard]] bool surfaceStillDeferred() const noexcept;
 
  private:
   // The engine's bookkeeping of a message, one named step per message.

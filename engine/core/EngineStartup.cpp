@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/ControlClassRegistry.h"
+#include "engine/core/Messages.h"
 #include "engine/core/PopupMenu.h"
 #include "engine/services/Animation.h"
 #include "engine/services/Bytes.h"
@@ -29,6 +30,10 @@ constexpr wchar_t kHostClass[] = L"Zo_ZizizaVI";
 constexpr char kSongTi[] = "宋体";
 
 LRESULT CALLBACK forwardToDefault(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == XM_SETAPPICONS) {
+    setAppIcons(hwnd);
+    return 0;
+  }
   return DefWindowProcW(hwnd, msg, wp, lp);
 }
 
@@ -296,13 +301,21 @@ HWND createHostWindow(const HostWindowOptions& o) noexcept {
   static int zero = 0;  // creation data: a pointer to a zero value
   HWND hwnd = CreateWindowExW(exStyle, className.c_str(), title.c_str(), style, x, y, size.cx, size.cy, o.parent,
                               nullptr, g.instanceHandle, &zero);
+  bool hostClass = className == kHostClass;
   if (!hwnd) {
     hwnd = CreateWindowExW(exStyle, kHostClass, title.c_str(), style, x, y, size.cx, size.cy, o.parent, nullptr,
                            g.instanceHandle, &zero);
+    hostClass = true;
   }
-  SendMessageW(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(g.smallIcon));
-  SendMessageW(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(g.largeIcon));
+  // Only the host class's own procedure knows the message that sets them later.
+  if (!(o.iconsWhenShown && hostClass && hwnd && PostMessageW(hwnd, XM_SETAPPICONS, 0, 0))) setAppIcons(hwnd);
   return hwnd;
+}
+
+void setAppIcons(HWND window) noexcept {
+  const EngineGlobals& g = globals();
+  SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(g.smallIcon));
+  SendMessageW(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(g.largeIcon));
 }
 
 }  // namespace engine

@@ -90,10 +90,17 @@ struct HostWindowOptions {
   std::optional<DWORD> style;
   std::optional<DWORD> exStyle;
   std::optional<bool> showInTaskbar;
+  // The window of the host class takes the program's icons only when it
+  // first handles its messages, which a window that is shown at once does
+  // after its first frame: handing the icons to the window system costs
+  // that frame a few milliseconds on some systems.
+  bool iconsWhenShown = false;
 };
 // Position of a window of that size centred in the work area.
 [[nodiscard]] POINT centredPosition(const WorkArea& area, int width, int height) noexcept;
 // Creates a top-level window of the host class; 0 on failure.
+// Gives the window the program's icons (small and large).
+void setAppIcons(HWND window) noexcept;
 HWND createHostWindow(const HostWindowOptions& options) noexcept;
 
 }  // namespace engine

@@ -36,6 +36,9 @@ inline constexpr unsigned XM_ACCESSIBLEITEM = 20120;
 // Posted to a control by a client's default action when its class names it
 // instead of XM_CLICK (AccessibleFacts::actionMessage).
 inline constexpr unsigned XM_ACCESSIBLEACTION = 20121;
+// Posted to a window of the host class made with iconsWhenShown: it takes
+// the program's icons when it first handles its messages.
+inline constexpr unsigned XM_SETAPPICONS = 20122;
 inline constexpr unsigned XM_UPDATE = 20201;
 // To the host window: lParam is a value for the host's helper object.
 inline constexpr unsigned XM_HOSTVALUE = 20202;

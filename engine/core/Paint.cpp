@@ -22,32 +22,6 @@ namespace {
 
 [[nodiscard]] UINT_PTR transitionTimerId(ControlRef ref) noexcept { return static_cast<UINT_PTR>(ref) + 1; }
 
-// Makes the area about to be painted transparent. An area of whole pixels
-// is written straight into the surface: through the clip, GDI+ clears a
-// pixel at a time, which costs a control's first paint more than drawing it.
-void clearDirtyArea(Control& c, const RectF& area) noexcept {
-  // Only the part on the surface counts; a caller's rectangle may reach far
-  // beyond it, or be no number at all.
-  const float edges[4] = {area.X, area.Y, area.X + area.Width, area.Y + area.Height};
-  const bool finite = std::all_of(std::begin(edges), std::end(edges), [](float v) { return std::isfinite(v); });
-  const SIZE size = surfaceSize(c.memBitmap.get());
-  const auto onSurface = [](float v, LONG extent) { return std::clamp(v, 0.0f, static_cast<float>(extent)); };
-  const float left = finite ? onSurface(edges[0], size.cx) : 0.0f;
-  const float top = finite ? onSurface(edges[1], size.cy) : 0.0f;
-  const float right = finite ? onSurface(edges[2], size.cx) : 0.0f;
-  const float bottom = finite ? onSurface(edges[3], size.cy) : 0.0f;
-  const RECT pixels{static_cast<LONG>(left), static_cast<LONG>(top), static_cast<LONG>(right),
-                    static_cast<LONG>(bottom)};
-  const bool whole = finite && pixels.left == left && pixels.top == top && pixels.right == right &&
-                     pixels.bottom == bottom;
-  if (whole && c.graphics) {
-    // What GDI+ still holds back lands before the clear, not over it.
-    Gdiplus::DllExports::GdipFlush(c.graphics.get(), Gdiplus::FlushIntentionSync);
-    if (fillSurface(c.memBitmap.get(), pixels, 0)) return;
-  }
-  clearGraphics(c.graphics.get(), 0);
-}
-
 void pushDirty(Control& c) noexcept {
   const RectF& d = c.dirty;
   pushControlRect(c.ref, static_cast<int>(d.X) + c.x, static_cast<int>(d.Y) + c.y, static_cast<int>(d.Width),
@@ -96,6 +70,34 @@ void endTransition(Control& c) noexcept {
 }
 
 }  // namespace
+
+// An area of whole pixels is written straight into the surface: through the
+// clip, GDI+ clears a pixel at a time, which costs a control's first paint
+// more than drawing it. Only a colour that is its own premultiplied pixel
+// (fully transparent or opaque) can be written so.
+void clearSurfaceArea(Control& c, const RectF& area, ArgbColor colour) noexcept {
+  // Only the part on the surface counts; a caller's rectangle may reach far
+  // beyond it, or be no number at all.
+  const float edges[4] = {area.X, area.Y, area.X + area.Width, area.Y + area.Height};
+  const bool finite = std::all_of(std::begin(edges), std::end(edges), [](float v) { return std::isfinite(v); });
+  const SIZE size = surfaceSize(c.memBitmap.get());
+  const auto onSurface = [](float v, LONG extent) { return std::clamp(v, 0.0f, static_cast<float>(extent)); };
+  const float left = finite ? onSurface(edges[0], size.cx) : 0.0f;
+  const float top = finite ? onSurface(edges[1], size.cy) : 0.0f;
+  const float right = finite ? onSurface(edges[2], size.cx) : 0.0f;
+  const float bottom = finite ? onSurface(edges[3], size.cy) : 0.0f;
+  const RECT pixels{static_cast<LONG>(left), static_cast<LONG>(top), static_cast<LONG>(right),
+                    static_cast<LONG>(bottom)};
+  const bool whole = finite && pixels.left == left && pixels.top == top && pixels.right == right &&
+                     pixels.bottom == bottom;
+  const uint32_t alpha = colour >> 24;
+  if (whole && c.graphics && (alpha == 0 || alpha == 255)) {
+    // What GDI+ still holds back lands before the clear, not over it.
+    Gdiplus::DllExports::GdipFlush(c.graphics.get(), Gdiplus::FlushIntentionSync);
+    if (fillSurface(c.memBitmap.get(), pixels, alpha == 0 ? 0 : colour)) return;
+  }
+  clearGraphics(c.graphics.get(), colour);
+}
 
 bool outOfView(const Control& c) noexcept {
   const HostWindow* host = c.hostWindow();
@@ -187,7 +189,7 @@ int beginPaint(ControlRef ref, PaintContext& context, RectF& rect, bool useRect,
   }
 
   setClipRect(c->graphics, rect, 0 /* replace */);
-  if (context.clear) clearDirtyArea(*c, rect);
+  if (context.clear) clearSurfaceArea(*c, rect, 0);
   return 1;
 }
 

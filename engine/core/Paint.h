@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "engine/core/ControlRef.h"
+#include "engine/services/Color.h"
 #include "engine/services/Geometry.h"
 
 namespace Gdiplus {
@@ -56,6 +57,10 @@ struct TransitionFrame {
 // Draws a control whose paint was put off, as a whole, into its surface
 // only: the caller is composing the window and blends the surface itself.
 void paintDeferredControl(ControlRef ref) noexcept;
+
+// Sets the area (control coordinates) of the control's surface to `colour`,
+// within the clip its Graphics has, as a clear through GDI+ would.
+void clearSurfaceArea(Control& c, const RectF& area, ArgbColor colour) noexcept;
 
 // Fills `context` for drawing the control. With `useRect` the given rectangle
 // becomes the control's dirty rectangle, otherwise `rect` receives the dirty

@@ -237,25 +237,39 @@ void drawImagePart(GpGraphics* graphics, GpImage* image, std::optional<RectF> so
                    FillType fill, const RectF& grid, int alpha, uint32_t fadeBits, float fadeFraction,
                    GpImageAttributes* shared) noexcept {
   if (!graphics || !image) return;
-  const RectF s = source.value_or(rectFromInts(0, 0, imageWidth(image), imageHeight(image)));
-  gp::UniqueBitmap crop = cropImage(image, truncated(s.X), truncated(s.Y), truncated(s.Width), truncated(s.Height));
-  if (!crop) return;
-  if (fadeBits & (kFadeLeft | kFadeTop | kFadeRight | kFadeBottom)) {
-    fadeEdges(crop.get(), fadeBits & kFadeLeft, fadeBits & kFadeTop, fadeBits & kFadeRight, fadeBits & kFadeBottom,
-              fadeFraction);
+  const int width = imageWidth(image);
+  const int height = imageHeight(image);
+  const RectF s = source.value_or(rectFromInts(0, 0, width, height));
+  const bool fading = (fadeBits & (kFadeLeft | kFadeTop | kFadeRight | kFadeBottom)) != 0;
+  // The picture's own part is drawn from a copy; a whole bitmap drawn as it
+  // is needs none (copying it costs more than drawing it). Other kinds of
+  // picture go through the copy, which refuses them as before.
+  Gdiplus::ImageType type = Gdiplus::ImageTypeUnknown;
+  const bool whole = !fading && truncated(s.X) == 0 && truncated(s.Y) == 0 && truncated(s.Width) == width &&
+                     truncated(s.Height) == height && GdipGetImageType(image, &type) == Gdiplus::Ok &&
+                     type == Gdiplus::ImageTypeBitmap;
+  gp::UniqueBitmap crop;
+  if (!whole) {
+    crop = cropImage(image, truncated(s.X), truncated(s.Y), truncated(s.Width), truncated(s.Height));
+    if (!crop) return;
+    if (fading) {
+      fadeEdges(crop.get(), fadeBits & kFadeLeft, fadeBits & kFadeTop, fadeBits & kFadeRight, fadeBits & kFadeBottom,
+                fadeFraction);
+    }
   }
+  GpImage* drawn = whole ? image : crop.get();
   switch (fill) {
     case FillType::TopLeft:
-      drawImageAt(graphics, crop.get(), dest, alpha, false, shared);
+      drawImageAt(graphics, drawn, dest, alpha, false, shared);
       break;
     case FillType::Stretch:
-      drawImage(graphics, crop.get(), dest, alpha, shared);
+      drawImage(graphics, drawn, dest, alpha, shared);
       break;
     case FillType::Centre:
-      drawImageAt(graphics, crop.get(), dest, alpha, true, shared);
+      drawImageAt(graphics, drawn, dest, alpha, true, shared);
       break;
     case FillType::NineGrid:
-      drawNineGrid(graphics, crop.get(), dest, grid, alpha, shared);
+      drawNineGrid(graphics, drawn, dest, grid, alpha, shared);
       break;
   }
 }

@@ -8,6 +8,7 @@
 #include "engine/controls/Button.h"
 #include "engine/controls/ControlClass.h"
 #include "engine/controls/Label.h"
+#include "engine/core/Composition.h"
 #include "engine/core/Messages.h"
 #include "engine/services/Drawing.h"
 #include "engine/services/Fonts.h"
@@ -99,6 +100,26 @@ TEST(LabelPaint, EmptyTextDrawsOnlyBackgroundAndFrame) {
   for (int y = 0; y < 20; y += 5) {
     for (int x = 0; x < 50; x += 7) EXPECT_EQ(controls_test::pixelAt(*filled, x, y), 0xFF102030u) << x << "," << y;
   }
+}
+
+// An empty label that has never shown anything (an untitled window's title)
+// comes into view without a surface of its own; its first text gets one.
+TEST(LabelPaint, AnEmptyLabelThatNeverShowedAnythingMakesNoSurface) {
+  core_test::TestHost host;
+  Objects objects;
+  Label* label = objects.keep(newLabel());
+  // Out of view, its drawing waits until it is composed.
+  ASSERT_NE(label->create(host.parentArg(), 5000, 0, 50, 20, LabelArgs{}), 0);
+  ASSERT_TRUE(label->surfaceStillDeferred());
+  label->move(0, 0, std::nullopt, std::nullopt, true);
+  composeAll(*host.host, 0, 0);
+  EXPECT_TRUE(label->surfaceStillDeferred());
+  EXPECT_EQ(controls_test::inkRows(*label).top, -1);
+
+  label->text("Tamilo");
+  composeAll(*host.host, 0, 0);
+  EXPECT_FALSE(label->surfaceStillDeferred());
+  EXPECT_NE(controls_test::inkRows(*label).top, -1);
 }
 
 TEST(AccessKeys, SetTextRegistersTheCharacterAfterTheFirstAmpersand) {

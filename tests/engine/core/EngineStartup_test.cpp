@@ -213,4 +213,35 @@ TEST(AppIcons, StartEngineLoadsBothSizesAndNewWindowsCarryThem) {
   DestroyWindow(w);
 }
 
+// A window that takes its icons when shown has none until it handles its
+// messages; one of another class cannot take them later and gets them at once.
+TEST(AppIcons, AWindowMadeToTakeThemWhenShownGetsThemFromItsFirstMessages) {
+  engine::startEngine();
+  const engine::EngineGlobals& g = engine::globals();
+  engine::HostWindowOptions later;
+  later.iconsWhenShown = true;
+  HWND w = engine::createHostWindow(later);
+  ASSERT_TRUE(w);
+  EXPECT_EQ(SendMessageW(w, WM_GETICON, ICON_SMALL, 0), 0);
+  EXPECT_EQ(SendMessageW(w, WM_GETICON, ICON_BIG, 0), 0);
+  MSG msg{};
+  while (PeekMessageW(&msg, w, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+  EXPECT_EQ(reinterpret_cast<HICON>(SendMessageW(w, WM_GETICON, ICON_SMALL, 0)), g.smallIcon);
+  EXPECT_EQ(reinterpret_cast<HICON>(SendMessageW(w, WM_GETICON, ICON_BIG, 0)), g.largeIcon);
+  DestroyWindow(w);
+
+  WNDCLASSEXW plain{};
+  plain.cbSize = sizeof plain;
+  plain.lpfnWndProc = &DefWindowProcW;
+  plain.hInstance = GetModuleHandleW(nullptr);
+  plain.lpszClassName = L"AppIconsPlainClass";
+  ASSERT_TRUE(RegisterClassExW(&plain));
+  later.className = "AppIconsPlainClass";
+  HWND other = engine::createHostWindow(later);
+  ASSERT_TRUE(other);
+  EXPECT_EQ(reinterpret_cast<HICON>(SendMessageW(other, WM_GETICON, ICON_BIG, 0)), g.largeIcon);
+  DestroyWindow(other);
+  UnregisterClassW(L"AppIconsPlainClass", GetModuleHandleW(nullptr));
+}
+
 }  // namespace
