@@ -344,6 +344,9 @@ int startSetup() noexcept {
   // Layered from the start, as the attach makes it anyway: a window made
   // layered afterwards costs the first frame some milliseconds more.
   window.exStyle = WS_EX_LAYERED;
+  // With the styles the attach leaves it (no minimise or maximise box: the
+  // wizard has only a close button), it needs no frame change either.
+  window.style = WS_POPUP | WS_CLIPCHILDREN | WS_SYSMENU;
   // Its icons come with the first messages it handles, after its first frame.
   window.iconsWhenShown = true;
   s.hostWindowHandle = engine::createHostWindow(window);

@@ -164,6 +164,8 @@ int HostWindow::attachWindow(HWND window, const AttachOptions& options) noexcept
   const bool blurAllowed = nearlyEqual(version, 6.0) || (nearlyEqual(version, 6.1) && alpha != kNotLayered);
   const int blur = blurAllowed ? options.blurBehind.value_or(owner ? owner->blurBehind : 1) : 0;
 
+  const LONG_PTR styleBefore = GetWindowLongPtrW(window, GWL_STYLE);
+  const LONG_PTR exStyleBefore = GetWindowLongPtrW(window, GWL_EXSTYLE);
   uint32_t buttons = options.captionButtons.value_or(0);
   if (!options.captionButtons || buttons != 0) helper::addWindowStyle(window, WS_SYSMENU, false);
   if (!options.captionButtons || (buttons & Caption::Automatic)) {
@@ -234,7 +236,11 @@ int HostWindow::attachWindow(HWND window, const AttachOptions& options) noexcept
   detached = 0;
   oldWndProc = reinterpret_cast<WNDPROC>(
       SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(wndProcThunk)));
-  if (alpha != kNotLayered) {
+  // The new styles take effect with a frame change; a window made with them
+  // already needs none (it would cost its first frame a millisecond).
+  const bool stylesChanged = GetWindowLongPtrW(hwnd, GWL_STYLE) != styleBefore ||
+                             GetWindowLongPtrW(hwnd, GWL_EXSTYLE) != exStyleBefore;
+  if (alpha != kNotLayered && stylesChanged) {
     SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
                  SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
