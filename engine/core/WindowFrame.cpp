@@ -106,24 +106,47 @@ bool rectInside(HRGN region, const RECT& r) noexcept {
   return rest && CombineRgn(rest.get(), rest.get(), region, RGN_DIFF) == NULLREGION;
 }
 
-// The shadow's nine-grid over the whole surface, seen only outside the window
-// shape (the caller clips to that). A cell that falls wholly inside the shape
-// would be clipped away to the last pixel, so it is not drawn at all: the
-// stretched centre alone would cover nearly the whole window in software.
-void drawShadowGrid(GpGraphics* g, GpImage* picture, int width, int height, const RectF& grid,
-                    HRGN shape) noexcept {
-  const auto cells = nineGridCells(static_cast<float>(imageWidth(picture)), static_cast<float>(imageHeight(picture)),
-                                   rectFromInts(0, 0, width, height), grid);
-  for (const NineGridCell& c : cells) {
-    if (c.dest.Width <= 0 || c.dest.Height <= 0 || c.source.Width <= 0 || c.source.Height <= 0) continue;
-    // One pixel of room on every side for the interpolation at the cell's edges.
-    const RECT reach{static_cast<int>(c.dest.X) - 1, static_cast<int>(c.dest.Y) - 1,
-                     static_cast<int>(c.dest.X + c.dest.Width) + 2, static_cast<int>(c.dest.Y + c.dest.Height) + 2};
-    if (rectInside(shape, reach)) continue;
-    // As the nine-grid draws its cells: whole pixels, no attributes at full opacity.
-    Gdiplus::DllExports::GdipDrawImageRectRect(g, picture, c.dest.X, c.dest.Y, c.dest.Width, c.dest.Height,
-                                               c.source.X, c.source.Y, c.source.Width, c.source.Height,
+// Draws one cell of the shadow, or only its parts outside `covered` (an area
+// the caller fills afterwards) where the cell is cut across an axis it is
+// not stretched along: there each pixel comes from the picture's pixel at the
+// same offset, so a part is drawn as the whole cell would draw it. A cell cut
+// across its stretched axis is drawn whole.
+void drawShadowCell(GpGraphics* g, GpImage* picture, const NineGridCell& c, const RECT* covered) noexcept {
+  const auto draw = [&](const RECT& d, float sx, float sy, float sw, float sh) {
+    Gdiplus::DllExports::GdipDrawImageRectRect(g, picture, static_cast<float>(d.left), static_cast<float>(d.top),
+                                               static_cast<float>(d.right - d.left),
+                                               static_cast<float>(d.bottom - d.top), sx, sy, sw, sh,
                                                Gdiplus::UnitPixel, nullptr, nullptr, nullptr);
+  };
+  const RECT d{static_cast<int>(c.dest.X), static_cast<int>(c.dest.Y), static_cast<int>(c.dest.X + c.dest.Width),
+               static_cast<int>(c.dest.Y + c.dest.Height)};
+  const bool oneToOneX = c.dest.Width == c.source.Width;
+  const bool oneToOneY = c.dest.Height == c.source.Height;
+  RECT inner{};
+  // One pixel of the covered area is still drawn on every side, for the
+  // interpolation at a part's edges.
+  if (covered) inner = {covered->left + 1, covered->top + 1, covered->right - 1, covered->bottom - 1};
+  RECT overlap{};
+  if (!covered || !IntersectRect(&overlap, &d, &inner) || (!oneToOneY && (overlap.top > d.top || overlap.bottom < d.bottom)) ||
+      (!oneToOneX && (overlap.left > d.left || overlap.right < d.right))) {
+    draw(d, c.source.X, c.source.Y, c.source.Width, c.source.Height);
+    return;
+  }
+  // The bands above and below the covered rows, then the parts left and
+  // right of it in those rows.
+  const RECT parts[] = {
+      {d.left, d.top, d.right, overlap.top},
+      {d.left, overlap.bottom, d.right, d.bottom},
+      {d.left, overlap.top, overlap.left, overlap.bottom},
+      {overlap.right, overlap.top, d.right, overlap.bottom},
+  };
+  for (const RECT& part : parts) {
+    if (part.right <= part.left || part.bottom <= part.top) continue;
+    const float sx = oneToOneX ? c.source.X + static_cast<float>(part.left - d.left) : c.source.X;
+    const float sy = oneToOneY ? c.source.Y + static_cast<float>(part.top - d.top) : c.source.Y;
+    const float sw = oneToOneX ? static_cast<float>(part.right - part.left) : c.source.Width;
+    const float sh = oneToOneY ? static_cast<float>(part.bottom - part.top) : c.source.Height;
+    draw(part, sx, sy, sw, sh);
   }
 }
 
@@ -157,6 +180,26 @@ class DcClipGuard {
 void setUpFrameGraphics(GpGraphics* graphics) noexcept {
   Gdiplus::DllExports::GdipSetCompositingQuality(graphics, Gdiplus::CompositingQualityHighSpeed);
   Gdiplus::DllExports::GdipSetSmoothingMode(graphics, Gdiplus::SmoothingModeNone);
+}
+
+// The shadow's nine-grid over the whole surface, seen only outside the window
+// shape (the caller clips to that, or fills `covered` afterwards). A cell that
+// falls wholly inside the shape would be clipped away to the last pixel, so
+// it is not drawn at all: the stretched centre alone would cover nearly the
+// whole window in software.
+void drawShadowGrid(GpGraphics* g, GpImage* picture, int width, int height, const RectF& grid, HRGN shape,
+                    const RECT* covered) noexcept {
+  const auto cells = nineGridCells(static_cast<float>(imageWidth(picture)), static_cast<float>(imageHeight(picture)),
+                                   rectFromInts(0, 0, width, height), grid);
+  for (const NineGridCell& c : cells) {
+    if (c.dest.Width <= 0 || c.dest.Height <= 0 || c.source.Width <= 0 || c.source.Height <= 0) continue;
+    // One pixel of room on every side for the interpolation at the cell's edges.
+    const RECT reach{static_cast<int>(c.dest.X) - 1, static_cast<int>(c.dest.Y) - 1,
+                     static_cast<int>(c.dest.X + c.dest.Width) + 2, static_cast<int>(c.dest.Y + c.dest.Height) + 2};
+    if (rectInside(shape, reach)) continue;
+    // As the nine-grid draws its cells: whole pixels, no attributes at full opacity.
+    drawShadowCell(g, picture, c, covered);
+  }
 }
 
 const char* frameElementOf(HWND window) noexcept {
@@ -297,7 +340,8 @@ void HostWindow::drawFrame(HBITMAP bitmap, GpGraphics* g) noexcept {
       const gp::UniqueBitmap pixels = bitmapOverSurface(bitmap);
       const gp::UniqueGraphics direct = gp::graphicsOf(pixels.get());
       if (direct) setUpFrameGraphics(direct.get());
-      drawShadowGrid(direct ? direct.get() : g, crop.get(), width, height, grid, shape.get());
+      // The fill that follows covers the window's box.
+      drawShadowGrid(direct ? direct.get() : g, crop.get(), width, height, grid, shape.get(), &box);
       return;
     }
     GpRegion* rawOutside = nullptr;
@@ -306,7 +350,7 @@ void HostWindow::drawFrame(HBITMAP bitmap, GpGraphics* g) noexcept {
       const Gdiplus::RectF whole(0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height));
       Gdiplus::DllExports::GdipCombineRegionRect(outside.get(), &whole, Gdiplus::CombineModeXor);
       setClipRegion(g, outside.get());
-      drawShadowGrid(g, crop.get(), width, height, grid, shape.get());
+      drawShadowGrid(g, crop.get(), width, height, grid, shape.get(), nullptr);
       clipToShape();
     }
   };

@@ -9,8 +9,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/services/Geometry.h"
+
 namespace Gdiplus {
 class GpGraphics;
+class GpImage;
 }  // namespace Gdiplus
 
 namespace engine {
@@ -24,6 +27,13 @@ inline constexpr char kChildFrameElement[] = "SysShadow.SubWnd";
 // Sets up a Graphics on one of a window's buffers as every drawing of the
 // window's frame and composition expects.
 void setUpFrameGraphics(Gdiplus::GpGraphics* graphics) noexcept;
+
+// Draws the shadow's nine-grid of `picture` (cut at `grid`) over a surface of
+// width × height, leaving out the cells that lie wholly inside `shape`. With
+// `covered`, an area the caller fills afterwards, the parts of cells inside
+// it may be left out too; what lies outside it is the same either way.
+void drawShadowGrid(Gdiplus::GpGraphics* graphics, Gdiplus::GpImage* picture, int width, int height,
+                    const RectF& grid, HRGN shape, const RECT* covered) noexcept;
 
 // A list of ArgbColor values written as decimal integers separated by ","
 // (signed values are taken as their 32-bit pattern). Pieces that hold no

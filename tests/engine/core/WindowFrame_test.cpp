@@ -135,6 +135,60 @@ TEST(ParseColorList, DecimalArgbValuesSeparatedByCommas) {
   }
 }
 
+// The shadow of a window whose box is filled afterwards is drawn only in
+// parts around the box: outside it, every pixel is what the whole grid draws.
+TEST(WindowFrame, AShadowLeftOutUnderTheFilledBoxIsTheSameAroundIt) {
+  using namespace engine;
+  // A picture whose pixels all differ, so that a part taken from the wrong
+  // place shows.
+  gp::UniqueBitmap picture = gp::makeArgbBitmap(72, 72);
+  ASSERT_TRUE(picture);
+  for (int y = 0; y < 72; ++y) {
+    for (int x = 0; x < 72; ++x) {
+      const auto alpha = static_cast<Gdiplus::ARGB>(40 + (x * 7 + y * 3) % 200);
+      const auto colour = static_cast<Gdiplus::ARGB>((x * 3) << 16 | (y * 3) << 8 | ((x + y) & 0xff));
+      Gdiplus::DllExports::GdipBitmapSetPixel(picture.get(), x, y, alpha << 24 | colour);
+    }
+  }
+  constexpr int kWidth = 716;
+  constexpr int kHeight = 500;
+  const RECT box{8, 8, kWidth - 8, kHeight - 8};
+  const RectF grid = rectFromInts(16, 10, 40, 40);
+  HRGN shape = CreateRectRgnIndirect(&box);
+  auto drawn = [&](const RECT* covered) {
+    Gdiplus::GpBitmap* raw = nullptr;
+    Gdiplus::DllExports::GdipCreateBitmapFromScan0(kWidth, kHeight, 0, PixelFormat32bppPARGB, nullptr, &raw);
+    gp::UniqueBitmap surface(raw);
+    gp::UniqueGraphics graphics = gp::graphicsOf(surface.get());
+    setUpFrameGraphics(graphics.get());
+    drawShadowGrid(graphics.get(), picture.get(), kWidth, kHeight, grid, shape, covered);
+    return surface;
+  };
+  const gp::UniqueBitmap whole = drawn(nullptr);
+  const gp::UniqueBitmap parts = drawn(&box);
+  DeleteObject(shape);
+  ASSERT_TRUE(whole && parts);
+
+  int differentOutside = 0;
+  int leftOutInside = 0;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      Gdiplus::ARGB a = 0;
+      Gdiplus::ARGB b = 0;
+      Gdiplus::DllExports::GdipBitmapGetPixel(whole.get(), x, y, &a);
+      Gdiplus::DllExports::GdipBitmapGetPixel(parts.get(), x, y, &b);
+      const POINT p{x, y};
+      if (!PtInRect(&box, p)) {
+        differentOutside += a != b;
+      } else if (a != 0 && b == 0) {
+        ++leftOutInside;
+      }
+    }
+  }
+  EXPECT_EQ(differentOutside, 0);
+  EXPECT_GT(leftOutInside, 1000) << "the cells reaching into the box are drawn only around it";
+}
+
 TEST(WindowFrame, TheThemeGivesMarginsCornerCaptionAndNoBorder) {
   ASSERT_NE(engine::globals().theme, 0) << "default.theme not found beside the test";
   const struct {
