@@ -95,13 +95,7 @@ void drawTransitionFrame(HDC hdc, Control& c, const RECT& part, int originX, int
     blendSurface(hdc, c, part, originX, originY, c.alphaValue);
     return;
   }
-  const RECT unchanged[] = {
-      {part.left, part.top, part.right, fade.top},
-      {part.left, fade.bottom, part.right, part.bottom},
-      {part.left, fade.top, fade.left, fade.bottom},
-      {fade.right, fade.top, part.right, fade.bottom},
-  };
-  for (const RECT& band : unchanged) {
+  for (const RECT& band : bandsAround(part, fade)) {
     if (!IsRectEmpty(&band)) blendSurface(hdc, c, band, originX, originY, c.alphaValue);
   }
 

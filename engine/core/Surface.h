@@ -6,6 +6,7 @@
 // which knows their order.
 #include <windows.h>
 
+#include <array>
 #include <memory>
 
 #include "engine/core/EngineGlobals.h"
@@ -59,6 +60,18 @@ class Surface {
 
 // Width and height of a surface's bitmap; 0, 0 for none.
 [[nodiscard]] SIZE surfaceSize(HBITMAP bitmap) noexcept;
+
+// The parts of `whole` around `hole`, a rectangle inside it: the bands above
+// and below the hole, then those left and right of it in its rows. Some may
+// be empty.
+[[nodiscard]] inline std::array<RECT, 4> bandsAround(const RECT& whole, const RECT& hole) noexcept {
+  return {{
+      {whole.left, whole.top, whole.right, hole.top},
+      {whole.left, hole.bottom, whole.right, whole.bottom},
+      {whole.left, hole.top, hole.left, hole.bottom},
+      {hole.right, hole.top, whole.right, hole.bottom},
+  }};
+}
 // Sets every pixel of a DIB-section surface to 0 (transparent). False when
 // the bitmap is not a DIB section.
 bool clearSurface(HBITMAP bitmap) noexcept;

@@ -132,15 +132,7 @@ void drawShadowCell(GpGraphics* g, GpImage* picture, const NineGridCell& c, cons
     draw(d, c.source.X, c.source.Y, c.source.Width, c.source.Height);
     return;
   }
-  // The bands above and below the covered rows, then the parts left and
-  // right of it in those rows.
-  const RECT parts[] = {
-      {d.left, d.top, d.right, overlap.top},
-      {d.left, overlap.bottom, d.right, d.bottom},
-      {d.left, overlap.top, overlap.left, overlap.bottom},
-      {overlap.right, overlap.top, d.right, overlap.bottom},
-  };
-  for (const RECT& part : parts) {
+  for (const RECT& part : bandsAround(d, overlap)) {
     if (part.right <= part.left || part.bottom <= part.top) continue;
     const float sx = oneToOneX ? c.source.X + static_cast<float>(part.left - d.left) : c.source.X;
     const float sy = oneToOneY ? c.source.Y + static_cast<float>(part.top - d.top) : c.source.Y;
