@@ -99,8 +99,8 @@ struct HostWindowOptions {
 // Position of a window of that size centred in the work area.
 [[nodiscard]] POINT centredPosition(const WorkArea& area, int width, int height) noexcept;
 // Creates a top-level window of the host class; 0 on failure.
+HWND createHostWindow(const HostWindowOptions& options) noexcept;
 // Gives the window the program's icons (small and large).
 void setAppIcons(HWND window) noexcept;
-HWND createHostWindow(const HostWindowOptions& options) noexcept;
 
 }  // namespace engine

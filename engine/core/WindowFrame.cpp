@@ -127,13 +127,15 @@ void drawShadowCell(GpGraphics* g, GpImage* picture, const NineGridCell& c, cons
   // interpolation at a part's edges.
   if (covered) inner = {covered->left + 1, covered->top + 1, covered->right - 1, covered->bottom - 1};
   RECT overlap{};
-  if (!covered || !IntersectRect(&overlap, &d, &inner) || (!oneToOneY && (overlap.top > d.top || overlap.bottom < d.bottom)) ||
-      (!oneToOneX && (overlap.left > d.left || overlap.right < d.right))) {
+  const bool cut = covered && IntersectRect(&overlap, &d, &inner);
+  const bool rowsCut = overlap.top > d.top || overlap.bottom < d.bottom;
+  const bool columnsCut = overlap.left > d.left || overlap.right < d.right;
+  if (!cut || (rowsCut && !oneToOneY) || (columnsCut && !oneToOneX)) {
     draw(d, c.source.X, c.source.Y, c.source.Width, c.source.Height);
     return;
   }
   for (const RECT& part : bandsAround(d, overlap)) {
-    if (part.right <= part.left || part.bottom <= part.top) continue;
+    if (IsRectEmpty(&part)) continue;
     const float sx = oneToOneX ? c.source.X + static_cast<float>(part.left - d.left) : c.source.X;
     const float sy = oneToOneY ? c.source.Y + static_cast<float>(part.top - d.top) : c.source.Y;
     const float sw = oneToOneX ? static_cast<float>(part.right - part.left) : c.source.Width;
