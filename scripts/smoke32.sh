@@ -137,20 +137,40 @@ if [ "$steps" != "--page-only" ]; then
   else
     runs=("smoke32:$layers" "smoke32-wizard:$wizard")
   fi
-  for run in "${runs[@]}"; do
-    log="$ROOT/build/x86/${run%%:*}.log"
+  # One suite in one process; its status, 0 only when the log shows the
+  # whole run passing (under emulation a failed expectation can end the
+  # process with status 0).
+  run_suite() {
+    local filter=$1 log=$2 suite
     set +e
     timeout 2400 env WINEARCH=win32 WINEPREFIX="$PREFIX32" "$WINE32" "$exe" --gtest_color=no \
-      "--gtest_filter=${run#*:}" > "$log" 2>&1
+      "--gtest_filter=$filter" > "$log" 2>&1
     suite=$?
     set -e
-    # Under emulation a failed expectation can end the process with status
-    # 0: the log must show the whole run passing.
     if [ $suite -eq 0 ] && { ! grep -q '^\[  PASSED  \]' "$log" || grep -qE '^\[  FAILED  \]|: Failure$' "$log"; }; then
       suite=1
     fi
     grep -E '^\[(==========|  PASSED  |  FAILED  |  SKIPPED )\]|Failure|Expected|Which is|Value of' "$log" || true
+    return $suite
+  }
+  for run in "${runs[@]}"; do
+    name=${run%%:*}
+    log="$ROOT/build/x86/$name.log"
+    suite=0
+    run_suite "${run#*:}" "$log" || suite=$?
     echo "smoke32: the 32-bit suite finished after $(elapsed) s with status $suite (log: $log)"
+    # A process that a signal ended (a segmentation fault of the emulator:
+    # seen now and then, in tests that pass on their own) is run once more,
+    # whole, and its first log kept; a process that ended by itself with a
+    # failure, or ran out of time (124), is not.
+    if [ $suite -gt 128 ]; then
+      echo "smoke32: the process ended by signal $((suite - 128)) after starting" \
+        "$(grep -E '^\[ RUN      \]' "$log" | tail -n 1 | cut -c14-); running it once more"
+      mv "$log" "$ROOT/build/x86/$name-signalled.log"
+      suite=0
+      run_suite "${run#*:}" "$log" || suite=$?
+      echo "smoke32: the second run finished after $(elapsed) s with status $suite (log: $log)"
+    fi
     [ $suite -eq 0 ] || status=$suite
   done
 fi
