@@ -6,8 +6,11 @@
 #
 # This kernel runs 32-bit x86 code only through the qemu-user emulator, so
 # the i386 binfmt entry is enabled for this run only (everything 64-bit calls
-# /usr/lib/wine/wine64 directly and is unaffected). Under emulation every
-# process start costs minutes: one win32 prefix is made per build folder and
+# /usr/lib/wine/wine64 directly and is unaffected). The i686 programs run as
+# 32-bit programs of the x64 tests' win64 prefix, as the product runs on the
+# users' 64-bit Windows: only the programs themselves are emulated, while
+# the server and Wine's services, desktop included, are the native 64-bit
+# ones. Under emulation every process start still costs about a minute, so
 # one persistent server runs every step below.
 #
 # Usage: scripts/smoke32.sh [--suite-only | --page-only]
@@ -42,13 +45,10 @@ restore_i386() {
 
 export QEMU_CPU=max
 WINE32=/usr/lib/wine/wine
-PREFIX32="$ROOT/build/wine32"
-PREFIX64="$ROOT/build/wine64"
-run32() { WINEARCH=win32 WINEPREFIX="$PREFIX32" "$WINE32" "$@"; }
 
 own_display=0
 cleanup() {
-  WINEPREFIX="$PREFIX32" /usr/lib/wine/wineserver -k 2>/dev/null || true
+  /usr/lib/wine/wineserver64 -k 2>/dev/null || true
   restore_i386
   [ "$own_display" = 1 ] && [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null || true
 }
@@ -60,37 +60,12 @@ ensure_display
 started=$(date +%s)
 elapsed() { echo $(( $(date +%s) - started )); }
 
-# The prefix gets the font replacements of the x64 prefix before any of our
-# programs opens a window in it: a process reads them when it starts. The marker names
-# the replacements, so a prefix made without them is made again.
-ready="$PREFIX32/.tamilo-ready-fonts"
-if [ ! -f "$ready" ]; then
-  echo "smoke32: creating the win32 prefix under emulation (several minutes)"
-  rm -rf "$PREFIX32"
-  # Made on the display: Wine's desktop process draws through the display
-  # it saw first.
-  run32 wineboot.exe --init >/dev/null 2>&1 || true
-  [ -d "$PREFIX32/drive_c/windows/system32" ] || { echo "smoke32: the win32 prefix was not created" >&2; exit 1; }
-  # One process for all the replacements (reg.exe would take one each).
-  font_replacements_reg > "$PREFIX32/drive_c/font-replacements.reg"
-  run32 regedit.exe /S 'C:\font-replacements.reg' >/dev/null 2>&1 || true
-  # The server writes the registry to its files every half minute or so.
-  for _ in $(seq 90); do
-    grep -q "$REPLACEMENT_FACE" "$PREFIX32/user.reg" 2>/dev/null && break
-    sleep 1
-  done
-  grep -q "$REPLACEMENT_FACE" "$PREFIX32/user.reg" ||
-    { echo "smoke32: the font replacements did not reach the win32 prefix" >&2; exit 1; }
-  touch "$ready"
-  echo "smoke32: win32 prefix ready after $(elapsed) s"
-fi
-
-# From here one persistent server runs every program: otherwise the server,
-# and Wine's services with it, stop after each program and start again for
-# the next (minutes under emulation). The server that made the prefix is let
-# finish first; the clean-up stops the persistent one.
-WINEPREFIX="$PREFIX32" timeout 120 /usr/lib/wine/wineserver -w 2>/dev/null || true
-WINEPREFIX="$PREFIX32" /usr/lib/wine/wineserver -p 2>/dev/null || true
+# The prefix, with its font replacements, is the x64 tests' one (made here
+# when this runs alone). From here one persistent server runs every program:
+# otherwise the server, and Wine's services with it, stop after each program
+# and start again for the next; the clean-up stops it.
+ensure_prefix64
+/usr/lib/wine/wineserver64 -p 2>/dev/null || true
 
 status=0
 if [ "$steps" != "--page-only" ]; then
@@ -104,8 +79,11 @@ if [ "$steps" != "--page-only" ]; then
   # the wizard's in-process tests, which make every control of the four
   # pages. Fuzzing and mutation tables stay on x64: under emulation they
   # would cost most of the run and test nothing that differs between the two
-  # builds; so does the install-job test, whose job starts the archiver,
-  # another process. SMOKE32_FILTER=<gtest filter> runs any other choice.
+  # builds; so do the tests whose install job starts another process (the
+  # archiver, or the system's shortcut handler that every saved shortcut
+  # starts under Wine): a fork of an emulated process whose other threads
+  # run is what faulted the emulator now and then, and each start costs a
+  # minute. SMOKE32_FILTER=<gtest filter> runs any other choice.
   #
   # The wizard's tests start the engine as the setup does (its theme, font
   # and hint stay for the process), so they run in a second process: the
@@ -132,6 +110,7 @@ if [ "$steps" != "--page-only" ]; then
   wizard='Wizard*:WizardWindow*:TextBefore*:Drives*:StorableFolder*:EarlierInstallation*:DefaultFolders*'
   wizard+=':WizardAccessibility*'
   wizard+='-Wizard.TheInstallJobStartsOncePerProcess'
+  wizard+=':WizardAccessibility.TheDefaultActionOfQuickInstallStartsTheInstall:WizardAccessibility.KeysAloneWalkThePages'
   if [ -n "${SMOKE32_FILTER:-}" ]; then
     runs=("smoke32:$SMOKE32_FILTER")
   else
@@ -143,7 +122,7 @@ if [ "$steps" != "--page-only" ]; then
   run_suite() {
     local filter=$1 log=$2 suite
     set +e
-    timeout 2400 env WINEARCH=win32 WINEPREFIX="$PREFIX32" "$WINE32" "$exe" --gtest_color=no \
+    timeout 2400 "$WINE32" "$exe" --gtest_color=no \
       "--gtest_filter=$filter" > "$log" 2>&1
     suite=$?
     set -e
@@ -231,10 +210,10 @@ if [ "$steps" != "--suite-only" ]; then
 
   rm -f "$out/first-page-x86.png" "$out/first-page-x64.png"
   page=0
-  capture_first_page x86 "$setup86" 1200 env WINEARCH=win32 WINEPREFIX="$PREFIX32" "$WINE32" || page=1
-  # The x86 program is stopped by now; the x64 one runs in the x64 prefix.
+  capture_first_page x86 "$setup86" 1200 "$WINE32" || page=1
+  # The x86 program is stopped by now.
   if [ -f "$setup64" ]; then
-    capture_first_page x64 "$setup64" 300 env WINEARCH=win64 WINEPREFIX="$PREFIX64" "$WINE64" || page=1
+    capture_first_page x64 "$setup64" 300 "$WINE64" || page=1
   else
     echo "smoke32: $setup64 is missing (make build-x64)" >&2
     page=1

@@ -20,11 +20,14 @@ ensure_display() {
 }
 
 # A win64 prefix, created once per build folder, with the CJK font standing in
-# for the two font families the product asks for.
+# for the two font families the product asks for. It runs the i686 programs
+# too, as 32-bit programs: a prefix made before 32-bit Wine was installed has
+# no 32-bit system folder and is made again.
 ensure_prefix64() {
   export WINEARCH=win64
   export WINEPREFIX=${WINEPREFIX:-$ROOT/build/wine64}
-  if [ ! -f "$WINEPREFIX/.tamilo-ready" ]; then
+  if [ ! -f "$WINEPREFIX/.tamilo-ready" ] ||
+     { [ -x /usr/lib/wine/wine ] && [ ! -f "$WINEPREFIX/drive_c/windows/syswow64/kernel32.dll" ]; }; then
     rm -rf "$WINEPREFIX"
     mkdir -p "$WINEPREFIX"
     "$WINE64" wineboot.exe --init >/dev/null 2>&1 || true
