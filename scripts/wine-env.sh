@@ -48,17 +48,6 @@ add_font_replacements() {
   done
 }
 
-# The same replacements as a registry file for regedit (UTF-16 with a byte
-# order mark, so the Chinese names survive), to set them in one process.
-font_replacements_reg() {
-  local face
-  {
-    printf 'Windows Registry Editor Version 5.00\r\n\r\n'
-    printf '[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n'
-    for face in "${REPLACED_FACES[@]}"; do printf '"%s"="%s"\r\n' "$face" "$REPLACEMENT_FACE"; done
-  } | { printf '\xff\xfe'; iconv -f UTF-8 -t UTF-16LE; }
-}
-
 stop_wine() {
   /usr/lib/wine/wineserver64 -k 2>/dev/null || true
   [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null || true
