@@ -82,7 +82,7 @@ if [ "$steps" != "--page-only" ]; then
   # builds; so do the tests whose install job starts another process (the
   # archiver, or the system's shortcut handler that every saved shortcut
   # starts under Wine): a fork of an emulated process whose other threads
-  # run is what faulted the emulator now and then, and each start costs a
+  # run is where the emulator was seen to fault, and each start costs a
   # minute. SMOKE32_FILTER=<gtest filter> runs any other choice.
   #
   # The wizard's tests start the engine as the setup does (its theme, font
